@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtEndian>
+
+// Reads the little-endian records of the program's binary files from a whole file in memory.
+// Every read checks that the bytes it needs remain; after the first failed read the reader stays
+// failed and every further read yields zero, so a parser can read on and check ok() once.
+class ByteReader {
+public:
+    explicit ByteReader(const QByteArray& data) : m_data(data) {}
+
+    bool ok() const { return m_ok; }
+    qsizetype position() const { return m_pos; }
+    qsizetype remaining() const { return m_data.size() - m_pos; }
+    bool atEnd() const { return m_pos >= m_data.size(); }
+    void fail() { m_ok = false; }
+
+    bool skip(qsizetype n) {
+        if (!need(n))
+            return false;
+        m_pos += n;
+        return true;
+    }
+    QByteArray bytes(qsizetype n) {
+        if (!need(n))
+            return {};
+        QByteArray out = m_data.mid(m_pos, n);
+        m_pos += n;
+        return out;
+    }
+    quint32 u32() {
+        if (!need(4))
+            return 0;
+        const quint32 v = qFromLittleEndian<quint32>(m_data.constData() + m_pos);
+        m_pos += 4;
+        return v;
+    }
+    qint32 i32() { return qint32(u32()); }
+    bool byte() {
+        if (!need(1))
+            return false;
+        return m_data.at(m_pos++) != 0;
+    }
+    // A 32-bit byte count followed by the bytes.
+    QByteArray string() {
+        const quint32 n = u32();
+        return m_ok ? bytes(qsizetype(n)) : QByteArray();
+    }
+    // A count of records that each take at least minRecordBytes: a count the rest of the file
+    // cannot hold fails here, before anything is allocated for it.
+    quint32 count(qsizetype minRecordBytes) {
+        const quint32 n = u32();
+        if (m_ok && minRecordBytes > 0 && qsizetype(n) > remaining() / minRecordBytes)
+            m_ok = false;
+        return m_ok ? n : 0;
+    }
+
+private:
+    bool need(qsizetype n) {
+        if (!m_ok || n < 0 || n > remaining())
+            m_ok = false;
+        return m_ok;
+    }
+
+    const QByteArray& m_data;
+    qsizetype m_pos = 0;
+    bool m_ok = true;
+};
+
+class ByteWriter {
+public:
+    void u32(quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        m_data.append(b, 4);
+    }
+    void i32(qint32 v) { u32(quint32(v)); }
+    void byte(bool v) { m_data.append(v ? '\1' : '\0'); }
+    void raw(const QByteArray& bytes) { m_data.append(bytes); }
+    void string(const QByteArray& s) {
+        u32(quint32(s.size()));
+        m_data.append(s);
+    }
+    const QByteArray& data() const { return m_data; }
+
+private:
+    QByteArray m_data;
+};

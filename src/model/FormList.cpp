@@ -1,0 +1,100 @@
+#include "FormList.h"
+
+QString FoldedName(const QByteArray& name) {
+    return QString::fromUtf8(name).toCaseFolded();
+}
+
+bool NamesEqualIgnoringCase(const QByteArray& a, const QByteArray& b) {
+    return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
+}
+
+void FormList::setName(int i, const QByteArray& name) {
+    if (m_forms[i].name == name)
+        return;
+    m_forms[i].name = name;
+    // The old name's first index may now belong to a later form; renames are rare, rebuild lazily.
+    m_indexStale = true;
+}
+
+int FormList::AddForm(const QByteArray& name, const QByteArray& title, const QByteArray& url, qint32 fillAction,
+                      qint32 fieldsLinking) {
+    FormRecord record;
+    record.name = name;
+    record.title = title;
+    record.url = url;
+    record.fillAction = fillAction;
+    record.fieldsLinking = fieldsLinking;
+    return appendForm(std::move(record));
+}
+
+int FormList::appendForm(FormRecord record) {
+    m_forms.append(std::move(record));
+    const int i = count() - 1;
+    if (!m_indexStale)
+        indexName(i);
+    return i;
+}
+
+void FormList::CopyFormContents(int target, int source) {
+    if (target < 0 || source < 0 || target >= count() || source >= count() || target == source)
+        return;
+    FormRecord& to = m_forms[target];
+    const FormRecord& from = m_forms.at(source);
+    to.title = from.title;
+    to.url = from.url;
+    to.fillAction = from.fillAction;
+    to.fieldsLinking = from.fieldsLinking;
+    to.fields = from.fields; // implicitly shared, detached on the first change: a deep copy in effect
+}
+
+void FormList::RemoveForm(int i) {
+    if (i < 0 || i >= count())
+        return;
+    m_forms.removeAt(i);
+    m_indexStale = true;
+}
+
+int FormList::FindFormByName(const QByteArray& name) const {
+    rebuildIndexIfStale();
+    return m_firstByName.value(FoldedName(name), -1);
+}
+
+void FormList::clear() {
+    m_forms.clear();
+    m_firstByName.clear();
+    m_indexStale = false;
+}
+
+QByteArray FormList::uniqueName(QByteArray name) const {
+    while (containsName(name))
+        name += "_*";
+    return name;
+}
+
+void FormList::appendAll(FormList&& other) {
+    if (m_forms.isEmpty()) {
+        *this = std::move(other);
+        other.clear();
+        return;
+    }
+    m_forms.reserve(m_forms.size() + other.m_forms.size());
+    for (FormRecord& record : other.m_forms)
+        appendForm(std::move(record));
+    other.clear();
+}
+
+void FormList::indexName(int i) {
+    const QString key = FoldedName(m_forms.at(i).name);
+    if (!m_firstByName.contains(key))
+        m_firstByName.insert(key, i);
+}
+
+void FormList::rebuildIndexIfStale() const {
+    if (!m_indexStale)
+        return;
+    m_firstByName.clear();
+    m_firstByName.reserve(m_forms.size());
+    m_indexStale = false;
+    for (int i = 0; i < count(); ++i)
+        const_cast<FormList*>(this)->indexName(i);
+}

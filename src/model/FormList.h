@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+// One field of a saved form. Strings are the bytes taken from the page, kept as they are.
+struct FormField {
+    QByteArray type;
+    QByteArray name;
+    QByteArray value;
+    QList<QByteArray> options; // select fields captured with the full list only
+    qint32 valueNumber = -1;   // select fields: index of the chosen option
+    QByteArray id;
+
+    bool operator==(const FormField&) const = default;
+};
+
+using FieldList = QList<FormField>;
+
+enum FillAction : qint32 { FillActionNone = 0, FillActionFill = 1, FillActionFillSubmit = 2 };
+enum FieldsLinking : qint32 { LinkByName = 0, LinkByOrder = 1, LinkById = 2 };
+
+struct FormRecord {
+    QByteArray name;
+    QByteArray title;
+    QByteArray url;
+    qint32 fillAction = FillActionFill;
+    qint32 fieldsLinking = LinkByName;
+    FieldList fields;
+
+    bool operator==(const FormRecord&) const = default;
+};
+
+// Names are compared ignoring letter case on the decoded text.
+QString FoldedName(const QByteArray& name);
+bool NamesEqualIgnoringCase(const QByteArray& a, const QByteArray& b);
+
+// The program's forms, in the order they were loaded, created or imported.
+//
+// Form records are reached by index; a name is changed through setName() so that the index of
+// folded names, which keeps lookups and the "_*" rule fast on large lists, stays true.
+class FormList {
+public:
+    int count() const { return int(m_forms.size()); }
+    bool isEmpty() const { return m_forms.isEmpty(); }
+
+    const FormRecord& at(int i) const { return m_forms.at(i); }
+    const QList<FormRecord>& forms() const { return m_forms; }
+
+    // Everything but the name may be changed in place.
+    QByteArray name(int i) const { return m_forms.at(i).name; }
+    void setName(int i, const QByteArray& name);
+    QByteArray& title(int i) { return m_forms[i].title; }
+    QByteArray& url(int i) { return m_forms[i].url; }
+    qint32& fillAction(int i) { return m_forms[i].fillAction; }
+    qint32& fieldsLinking(int i) { return m_forms[i].fieldsLinking; }
+    FieldList& fields(int i) { return m_forms[i].fields; }
+    const FieldList& fields(int i) const { return m_forms.at(i).fields; }
+
+    int AddForm(const QByteArray& name, const QByteArray& title, const QByteArray& url, qint32 fillAction,
+                qint32 fieldsLinking);
+    // Appends a whole record (loading and importing).
+    int appendForm(FormRecord record);
+    void CopyFormContents(int target, int source);
+    void RemoveForm(int i);
+    // The first form, in list order, whose name equals the given one ignoring case; -1 when none.
+    int FindFormByName(const QByteArray& name) const;
+    bool containsName(const QByteArray& name) const { return FindFormByName(name) >= 0; }
+    void clear();
+
+    // Appends "_*" while the name equals, ignoring case, the name of a form in the list.
+    QByteArray uniqueName(QByteArray name) const;
+
+    // Moves the forms of another list to the end of this one (an import that succeeded as a whole).
+    void appendAll(FormList&& other);
+
+    bool operator==(const FormList& other) const { return m_forms == other.m_forms; }
+
+private:
+    void indexName(int i);
+    void rebuildIndexIfStale() const;
+
+    QList<FormRecord> m_forms;
+    // Folded name -> first index in list order. Removing a form makes it stale; it is rebuilt on
+    // the next lookup, so that a run of deletions costs one rebuild.
+    mutable QHash<QString, int> m_firstByName;
+    mutable bool m_indexStale = false;
+};
