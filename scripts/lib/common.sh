@@ -1,0 +1,42 @@
+# Shared by scripts/run and scripts/test: installs the Debian packages the project needs and builds.
+# Sourced, not run.
+
+BQ_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# Everything the program, its tests and its benchmarks need, from Debian 12's archive.
+BQ_PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-websockets-dev libgl-dev libxcb1-dev libx11-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    chromium xvfb xauth openbox trayer xdotool x11-utils
+)
+
+bq_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "error: installing packages needs root; install sudo or run as root" >&2
+        return 1
+    fi
+}
+
+bq_install_packages() {
+    local missing=()
+    local p
+    for p in "${BQ_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    bq_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    bq_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Builds into build/ (or $BQ_BUILD_DIR).
+bq_build() {
+    local dir=${BQ_BUILD_DIR:-$BQ_ROOT/build}
+    cmake -S "$BQ_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${BQ_BUILD_TYPE:-RelWithDebInfo} >/dev/null
+    cmake --build "$dir" --parallel
+}

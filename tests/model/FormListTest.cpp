@@ -1,0 +1,90 @@
+#include "FormList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+FormField selectField(QList<QByteArray> options, qint32 number) {
+    FormField f;
+    f.type = "select";
+    f.name = "country";
+    f.value = options.isEmpty() ? QByteArray("Norway") : options.value(number);
+    f.options = options;
+    f.valueNumber = number;
+    f.id = "c1";
+    return f;
+}
+
+} // namespace
+
+TEST(FormList, RemoveMovesLaterFormsDownWithAllTheirMembers) {
+    FormList list;
+    list.AddForm("a", "ta", "ua", 0, 0);
+    list.AddForm("b", "tb", "ub", 2, 1);
+    list.AddForm("c", "tc", "uc", 1, 2);
+    list.fields(2).append(selectField({"x", "y"}, 1));
+
+    list.RemoveForm(0);
+
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.at(0).name, "b");
+    EXPECT_EQ(list.at(0).fillAction, 2);
+    EXPECT_EQ(list.at(0).fieldsLinking, 1);
+    EXPECT_EQ(list.at(1).url, "uc");
+    EXPECT_EQ(list.at(1).fillAction, 1);
+    EXPECT_EQ(list.at(1).fieldsLinking, 2);
+    EXPECT_EQ(list.at(1).fields.size(), 1);
+    EXPECT_EQ(list.FindFormByName("C"), 1);
+    EXPECT_EQ(list.FindFormByName("a"), -1);
+}
+
+TEST(FormList, CopyFormContentsIsADeepCopyExceptTheName) {
+    FormList list;
+    list.AddForm("source", "title", "url", 2, 1);
+    list.fields(0).append(selectField({}, 3)); // a select field without its option list
+    const int copy = list.AddForm("copy", "", "", 0, 0);
+    list.fields(copy).append(FormField{"text", "old", "v", {}, -1, ""});
+
+    list.CopyFormContents(copy, 0);
+
+    const FormRecord& c = list.at(copy);
+    EXPECT_EQ(c.name, "copy");
+    EXPECT_EQ(c.title, "title");
+    EXPECT_EQ(c.fillAction, 2);
+    EXPECT_EQ(c.fieldsLinking, 1);
+    ASSERT_EQ(c.fields.size(), 1);
+    EXPECT_EQ(c.fields[0].valueNumber, 3);
+    EXPECT_TRUE(c.fields[0].options.isEmpty());
+
+    list.fields(copy)[0].value = "changed";
+    EXPECT_EQ(list.at(0).fields[0].value, "Norway");
+
+    list.CopyFormContents(-1, 0); // ignored
+    list.CopyFormContents(0, -1);
+    EXPECT_EQ(list.at(0).fields[0].value, "Norway");
+}
+
+TEST(FormList, LookupIgnoresCaseAndTakesTheFirstInListOrder) {
+    FormList list;
+    list.AddForm("Login", "", "", 1, 0);
+    list.AddForm("login", "", "", 1, 0); // saving a web form may make such twins
+    list.AddForm("Ärger", "", "", 1, 0);
+
+    EXPECT_EQ(list.FindFormByName("LOGIN"), 0);
+    EXPECT_EQ(list.FindFormByName("ärger"), 2);
+    EXPECT_EQ(list.FindFormByName("Logi"), -1);
+
+    list.RemoveForm(0);
+    EXPECT_EQ(list.FindFormByName("LOGIN"), 0);
+    list.setName(0, "other");
+    EXPECT_EQ(list.FindFormByName("login"), -1);
+    EXPECT_EQ(list.FindFormByName("OTHER"), 0);
+}
+
+TEST(FormList, UniqueNameAppendsMarkersUntilFree) {
+    FormList list;
+    list.AddForm("Login", "", "", 1, 0);
+    list.AddForm("login_*", "", "", 1, 0);
+    EXPECT_EQ(list.uniqueName("LOGIN"), "LOGIN_*_*");
+    EXPECT_EQ(list.uniqueName("fresh"), "fresh");
+}
