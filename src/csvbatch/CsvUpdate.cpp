@@ -76,7 +76,8 @@ void ReceiveCsvValue(FormField& field, const QByteArray& value, qint32 selectFie
                 field.value.clear();
                 field.valueNumber = n - 1;
             } else {
-                reporter.attention(QStringLiteral("Incorrect number('%1') of option for the '%2' field").arg(n).arg(name));
+                reporter.attention(
+                    QStringLiteral("Incorrect number('%1') of option for the '%2' field").arg(n).arg(name));
             }
             return;
         }
@@ -134,8 +135,9 @@ bool UpdateFromCsv(FieldList& fields, const QString& path, CsvUpdateChoice& choi
             return false;
         }
         choice.showPairs(pairs);
-        if (reporter.question(QStringLiteral("Warning"), QString(),
-                              QStringLiteral("Please verify the information in the table.\nDo you want to process update?")))
+        if (reporter.question(
+                QStringLiteral("Warning"), QString(),
+                QStringLiteral("Please verify the information in the table.\nDo you want to process update?")))
             break;
     }
     ApplyUpdatePairs(fields, pairs, linking, selectFieldsBy, reporter);
