@@ -60,18 +60,18 @@ bool readForms(Storage& storage, const QString& path, const ParsedArgs& args, QS
         storage.setFormsPath(path);
         return storage.LoadEncryptedForms();
     }
-    if (reportMissing(path, reporter))
-        return false;
     const QString format = args.value(QStringLiteral("--format"), QStringLiteral("current"));
-    if (format == QLatin1String("current"))
-        return storage.LoadForms(path, 0, true);
     static const QMap<QString, OlderLayout> layouts = {{QStringLiteral("1.6-1.8"), OlderLayout::V16To18},
                                                        {QStringLiteral("1.5"), OlderLayout::V15},
                                                        {QStringLiteral("1.0-1.1"), OlderLayout::V10To11}};
-    if (!layouts.contains(format)) {
+    if (format != QLatin1String("current") && !layouts.contains(format)) {
         *usage = QStringLiteral("unknown format %1").arg(format);
         return false;
     }
+    if (reportMissing(path, reporter))
+        return false;
+    if (format == QLatin1String("current"))
+        return storage.LoadForms(path, 0, true);
     return storage.ImportDat(path, 0, layouts.value(format));
 }
 
