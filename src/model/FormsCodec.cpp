@@ -59,10 +59,7 @@ bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList
     FormList read;
     for (quint32 i = 0; i < n && r.ok(); ++i) {
         FormRecord form;
-        QByteArray name = r.string();
-        while (existing.containsName(name) || read.containsName(name))
-            name += "_*";
-        form.name = name;
+        form.name = UniqueAmong(r.string(), {&existing, &read});
         form.title = r.string();
         form.url = r.string();
         form.fillAction = r.i32();

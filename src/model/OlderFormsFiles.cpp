@@ -33,10 +33,7 @@ bool DecodeOlderForms(const QByteArray& data, OlderLayout layout, const FormList
     FormList read;
     for (quint32 i = 0; i < n && r.ok(); ++i) {
         FormRecord form;
-        QByteArray name = r.string();
-        while (existing.containsName(name) || read.containsName(name))
-            name += "_*";
-        form.name = name;
+        form.name = UniqueAmong(r.string(), {&existing, &read});
         form.title = r.string();
         form.url = r.string();
         form.fillAction = r.i32();
