@@ -82,7 +82,7 @@ void BM_ImportCsv(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
     state.counters["heap_per_form_B"] = double(heapPerRecord);
 }
-BENCHMARK(BM_ImportCsv)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ImportCsv)->RangeMultiplier(4)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void BM_ReadCsvRecords(benchmark::State& state) {
     const qint64 records = state.range(0);
@@ -118,7 +118,7 @@ void BM_ReadCsvRecords(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
     state.counters["peak_heap_growth_KB"] = double(peakGrowth) / 1024.0;
 }
-BENCHMARK(BM_ReadCsvRecords)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ReadCsvRecords)->RangeMultiplier(4)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace
 

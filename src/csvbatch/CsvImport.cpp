@@ -64,10 +64,7 @@ namespace {
 
 // "%s%d", then "_*" while the name is taken by a form of the list or one this import made.
 QByteArray importedFormName(const QByteArray& base, qint64 record, const FormList& existing, const FormList& added) {
-    QByteArray name = base + QByteArray::number(record);
-    while (existing.containsName(name) || added.containsName(name))
-        name += "_*";
-    return name;
+    return UniqueAmong(base + QByteArray::number(record), {&existing, &added});
 }
 
 CsvImportResult failed(CsvImportStatus status, const QString& detail = QString()) {
