@@ -1,7 +1,7 @@
 // Importing a CSV file takes time linear in its size, and memory of one record plus the forms made:
 // the reader keeps one block of the file and the record in hand, never the whole file.
 //
-//   bq_csv_import_bench --benchmark_counters_tabular=true
+//   build/bench/bq_csv_import_bench --benchmark_counters_tabular=true
 //
 // BM_ImportCsv reports the time per record (its complexity fit should read O(N)) and the heap the
 // forms take per record; BM_ReadCsvRecords reads the same files without keeping anything and reports
@@ -82,7 +82,14 @@ void BM_ImportCsv(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
     state.counters["heap_per_form_B"] = double(heapPerRecord);
 }
-BENCHMARK(BM_ImportCsv)->RangeMultiplier(4)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ImportCsv)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void BM_ReadCsvRecords(benchmark::State& state) {
     const qint64 records = state.range(0);
@@ -118,7 +125,14 @@ void BM_ReadCsvRecords(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
     state.counters["peak_heap_growth_KB"] = double(peakGrowth) / 1024.0;
 }
-BENCHMARK(BM_ReadCsvRecords)->RangeMultiplier(4)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ReadCsvRecords)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 } // namespace
 
