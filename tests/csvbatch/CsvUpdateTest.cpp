@@ -200,4 +200,15 @@ TEST(CsvUpdate, DialogRoundsReadTheFileAgainAndApplyOnlyOnYes) {
     EXPECT_FALSE(UpdateFromCsv(untouched, folder.file("missing.csv"), missing, 1, error));
     EXPECT_EQ(error.lines(), QStringList{"Error: File not found"});
     EXPECT_EQ(untouched, form);
+
+    // Nor is a binary file read as values.
+    folder.write("bin.csv", QByteArray("user,alice\r\ncity\0,paris\r\n", 25));
+    ScriptedUpdateChoice binary;
+    binary.presses = {{CsvLinking::ByName, CsvOrientation::Vertical}};
+    ScriptedReporter binaryError;
+    EXPECT_FALSE(UpdateFromCsv(untouched, folder.file("bin.csv"), binary, 1, binaryError));
+    ASSERT_EQ(binaryError.count(), 1);
+    EXPECT_EQ(binaryError.reports()[0].caption, "Error");
+    EXPECT_TRUE(binaryError.texts()[0].contains("not a text file"));
+    EXPECT_EQ(untouched, form);
 }
