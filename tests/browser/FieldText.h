@@ -4,6 +4,13 @@
 
 #include <QStringList>
 
+#include <ostream>
+
+// Readable failure output for the Qt strings the assertions compare.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 // One line per field, "type name id value", with " #n" for a select's value number and " [a,b]"
 // for its options: the whole of a field list in one readable assertion.
 inline QStringList FieldLines(const FieldList& fields) {
