@@ -24,8 +24,7 @@ bool isInputButtonType(const QByteArray& type) {
 }
 
 // Appends the listed inputs whose type passes the filter, in document order.
-template <typename Filter>
-void appendListed(const FieldList& listed, FieldList& buffer, Filter filter) {
+template <typename Filter> void appendListed(const FieldList& listed, FieldList& buffer, Filter filter) {
     for (const FormField& field : listed) {
         if (filter(field.type))
             buffer.append(field);

@@ -15,8 +15,8 @@ QString text(const QByteArray& bytes) {
 class DocumentFill {
 public:
     DocumentFill(Document& document, const FormRecord& form, const FillContext& context, bool inFrame)
-        : m_document(document), m_form(form), m_fields(form.fields), m_settings(context.settings),
-          m_context(context), m_inFrame(inFrame) {}
+        : m_document(document), m_form(form), m_fields(form.fields), m_settings(context.settings), m_context(context),
+          m_inFrame(inFrame) {}
 
     void run() {
         if (m_form.fieldsLinking == LinkByOrder) {
@@ -269,8 +269,7 @@ private:
     Cursors m_cursors; // every document starts from the first saved field of each kind
 };
 
-void fillDocument(Document& document, const FormRecord& form, FillMode mode, const FillContext& context,
-                  bool inFrame) {
+void fillDocument(Document& document, const FormRecord& form, FillMode mode, const FillContext& context, bool inFrame) {
     DocumentFill(document, form, context, inFrame).run();
 
     const int frames = document.frameCount();

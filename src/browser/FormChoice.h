@@ -17,8 +17,8 @@ enum class FormDialogList { AllForms, CandidatesOnly };
 struct FormChoiceState {
     FormDialogMode mode = FormDialogMode::Selection;
     FormDialogList list = FormDialogList::AllForms;
-    int currentFormIndex = -1;  // preselected in the all-forms list; -1 preselects the first form
-    QList<int> candidates;      // form indexes in list order
+    int currentFormIndex = -1; // preselected in the all-forms list; -1 preselects the first form
+    QList<int> candidates;     // form indexes in list order
 };
 
 // The dialog's members after OK.

@@ -77,7 +77,8 @@ FillChoice ChooseFillForm(const FormList& forms, const PageIdentity& page, FillM
             break;
         }
     } else {
-        const FormDialogList list = state.candidates.isEmpty() ? FormDialogList::AllForms : FormDialogList::CandidatesOnly;
+        const FormDialogList list =
+            state.candidates.isEmpty() ? FormDialogList::AllForms : FormDialogList::CandidatesOnly;
         choice = askForForm(forms, requestedMode, list, state, dialog);
     }
 

@@ -1,4 +1,5 @@
 #include "CaptureDocument.h"
+
 #include "FieldText.h"
 #include "TestPage.h"
 
@@ -65,7 +66,7 @@ TEST(CaptureDocument, CheckBoxBeforeOrAfterTextGivesTheSameOrder) {
 TEST(CaptureDocument, RadioGroupsKeepOnlyTheirCheckedButton) {
     auto page = TestDocument::make({
         Radio("a", "1", false), Radio("a", "2", true), Radio("a", "3", false), // one checked
-        Radio("b", "x", false), Radio("b", "y", false),                       // none checked
+        Radio("b", "x", false), Radio("b", "y", false),                        // none checked
     });
     EXPECT_EQ(capture(page), (QStringList{"radio a a 2"}));
 }
@@ -133,13 +134,13 @@ TEST(CaptureDocument, FramesFollowTheirParentDepthFirst) {
     auto second = TestDocument::make({Input("hidden", "f2")});
     auto page = TestDocument::make({Input("hidden", "top"), Input("text", "top2")}, {first, nullptr, second});
 
-    EXPECT_EQ(capture(page), (QStringList{"text top2 top2 ", "hidden top top ", "text f1 f1 ", "text inner inner ",
-                                          "hidden f2 f2 "}));
+    EXPECT_EQ(capture(page),
+              (QStringList{"text top2 top2 ", "hidden top top ", "text f1 f1 ", "text inner inner ", "hidden f2 f2 "}));
 }
 
 TEST(CaptureDocument, FramesetWithoutFieldsOfItsOwn) {
-    auto page = TestDocument::make({}, {TestDocument::make({CheckBox("a", true)}),
-                                        TestDocument::make({CheckBox("b", false)})});
+    auto page =
+        TestDocument::make({}, {TestDocument::make({CheckBox("a", true)}), TestDocument::make({CheckBox("b", false)})});
     EXPECT_EQ(capture(page), (QStringList{"checkbox a a checked", "checkbox b b unchecked"}));
 }
 

@@ -3,7 +3,6 @@
 #include "FormList.h"
 
 #include <QStringList>
-
 #include <ostream>
 
 // Readable failure output for the Qt strings the assertions compare.

@@ -1,5 +1,6 @@
-#include "PageFixture.h"
 #include "PageRecognition.h"
+
+#include "PageFixture.h"
 #include "ScriptedFormChoice.h"
 
 namespace {
@@ -72,11 +73,7 @@ TEST_F(PageRecognitionTest, TitleRecognitionIsAPrefixTest) {
         QList<int> expected;
     };
     const Case cases[] = {
-        {"Login", {0}},
-        {"Login - Example", {0, 2}},
-        {"Please Login", {}},
-        {"login", {}},
-        {"", {1}}, // both empty
+        {"Login", {0}}, {"Login - Example", {0, 2}}, {"Please Login", {}}, {"login", {}}, {"", {1}}, // both empty
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindCandidateForms(forms, {c.title, "u"}, IdentifyByTitle), c.expected) << c.title.constData();
@@ -177,11 +174,11 @@ TEST_F(PageRecognitionTest, ForcedFormWinsWhenItFitsThePage) {
         FillMode mode;
     };
     const Case cases[] = {
-        {IdentifyByUrl, 1, 1, FillModeFill},       // other candidates do not matter, nor the fill action
-        {IdentifyByUrl, 2, 2, FillModeFill},       // its url is trimmed
-        {IdentifyByTitle, 2, 2, FillModeFill},     // its title is trimmed
-        {IdentifyByUrl, 4, 0, FillModeFill},       // does not fit: recognition as without it (asks; picks a)
-        {IdentifyByUrl, 5, 0, FillModeFill},       // out of range
+        {IdentifyByUrl, 1, 1, FillModeFill},   // other candidates do not matter, nor the fill action
+        {IdentifyByUrl, 2, 2, FillModeFill},   // its url is trimmed
+        {IdentifyByTitle, 2, 2, FillModeFill}, // its title is trimmed
+        {IdentifyByUrl, 4, 0, FillModeFill},   // does not fit: recognition as without it (asks; picks a)
+        {IdentifyByUrl, 5, 0, FillModeFill},   // out of range
     };
     for (const Case& c : cases) {
         settings.pageIdentification = c.identification;

@@ -16,8 +16,11 @@ TestDocumentPtr mixedPage() {
         Input("hidden", "token", "abc123"),
         Input("text", "first", "Ann"),
         CheckBox("news", true),
-        Radio("size", "s", false), Radio("size", "m", true), Radio("size", "l", false),
-        Radio("pay", "card", false), Radio("pay", "cash", true),
+        Radio("size", "s", false),
+        Radio("size", "m", true),
+        Radio("size", "l", false),
+        Radio("pay", "card", false),
+        Radio("pay", "cash", true),
         Select("country", {"Norway", "Chile", "Peru"}, 2),
         Input("password", "pw", "s3cret"),
         CheckBox("terms", false),
@@ -65,8 +68,8 @@ TestDocumentPtr paddedInFrame() {
 }
 
 TestDocumentPtr repeatedNames() {
-    return TestDocument::make({Input("text", "q", "one"), Input("text", "q", "two"), TextArea("t", "a"),
-                               TextArea("t", "b")});
+    return TestDocument::make(
+        {Input("text", "q", "one"), Input("text", "q", "two"), TextArea("t", "a"), TextArea("t", "b")});
 }
 
 } // namespace
@@ -95,14 +98,17 @@ void RoundTripTest::expectRoundTrip(const Shape& shape, qint32 linking) {
     EXPECT_EQ(reporter.count(), 0) << shape.what << ", linking " << linking;
 }
 
-
 TEST_F(RoundTripTest, CaptureThenFillRestoresEveryValue) {
     const Shape shapes[] = {
         {"text and password",
-         [] { return TestDocument::make({Input("text", "login", "bob"), Input("password", "pass", "pw")}); },
+         [] {
+             return TestDocument::make({Input("text", "login", "bob"), Input("password", "pass", "pw")});
+         },
          allLinkings},
         {"password before text",
-         [] { return TestDocument::make({Input("password", "pass", "pw"), Input("text", "login", "bob")}); },
+         [] {
+             return TestDocument::make({Input("password", "pass", "pw"), Input("text", "login", "bob")});
+         },
          allLinkings},
         {"mixed page", mixedPage, allLinkings},
         {"ids and names standing in for each other", keysFromEachOther, allLinkings},
@@ -122,7 +128,8 @@ TEST_F(RoundTripTest, CaptureThenFillRestoresEveryValue) {
 
 TEST_F(RoundTripTest, TextAndPasswordInputsEachGetTheirOwnValue) {
     for (const qint32 linking : allLinkings) {
-        const TestDocumentPtr page = TestDocument::make({Input("text", "login", "bob"), Input("password", "pass", "pw")});
+        const TestDocumentPtr page =
+            TestDocument::make({Input("text", "login", "bob"), Input("password", "pass", "pw")});
         FieldList saved;
         CaptureDocument(*page, settings, saved);
         ASSERT_EQ(FieldLines(saved), (QStringList{"text login login bob", "password pass pass pw"}));

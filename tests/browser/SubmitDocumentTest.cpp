@@ -1,5 +1,6 @@
-#include "PageFixture.h"
 #include "SubmitDocument.h"
+
+#include "PageFixture.h"
 
 namespace {
 
@@ -62,21 +63,40 @@ TEST_F(SubmitDocumentTest, MarkedButtonIsFoundByTheFormsLinking) {
         QString clicked;
     };
     const Case cases[] = {
-        {"by name, not the first of its kind", LinkByName, {Input("submit", "a"), Input("submit", "b")},
-         {unmarked("submit", "a"), marked("submit", "b")}, "b"},
-        {"by id", LinkById, {Input("submit", "a", {}, "ia"), Input("submit", "b", {}, "ib")},
-         {marked("submit", "zzz", "ib")}, "b"},
-        {"by order", LinkByOrder, {Input("submit", "x"), Input("submit", "y")},
-         {unmarked("submit", "A"), marked("submit", "B")}, "y"},
-        {"by order, counted on from inputs to button elements", LinkByOrder,
-         {Input("submit", "x"), Button("submit", "y")}, {unmarked("submit", "A"), marked("submit", "B")}, "y"},
-        {"by order, a new count for button inputs", LinkByOrder,
+        {"by name, not the first of its kind",
+         LinkByName,
+         {Input("submit", "a"), Input("submit", "b")},
+         {unmarked("submit", "a"), marked("submit", "b")},
+         "b"},
+        {"by id",
+         LinkById,
+         {Input("submit", "a", {}, "ia"), Input("submit", "b", {}, "ib")},
+         {marked("submit", "zzz", "ib")},
+         "b"},
+        {"by order",
+         LinkByOrder,
+         {Input("submit", "x"), Input("submit", "y")},
+         {unmarked("submit", "A"), marked("submit", "B")},
+         "y"},
+        {"by order, counted on from inputs to button elements",
+         LinkByOrder,
+         {Input("submit", "x"), Button("submit", "y")},
+         {unmarked("submit", "A"), marked("submit", "B")},
+         "y"},
+        {"by order, a new count for button inputs",
+         LinkByOrder,
          {Input("image", "i"), Input("button", "x"), Input("button", "y")},
-         {unmarked("image", "i1"), marked("image", "i2"), marked("button", "B")}, "x"},
-        {"a same-named image input is not a submit", LinkByName,
-         {Input("image", "go"), Input("submit", "other"), Button("submit", "go")}, {marked("submit", "go")}, "go"},
-        {"a missing marked submit gives way to an unmarked kind", LinkByName,
-         {Input("submit", "other"), Input("image", "img")}, {marked("submit", "gone"), unmarked("image", "img")},
+         {unmarked("image", "i1"), marked("image", "i2"), marked("button", "B")},
+         "x"},
+        {"a same-named image input is not a submit",
+         LinkByName,
+         {Input("image", "go"), Input("submit", "other"), Button("submit", "go")},
+         {marked("submit", "go")},
+         "go"},
+        {"a missing marked submit gives way to an unmarked kind",
+         LinkByName,
+         {Input("submit", "other"), Input("image", "img")},
+         {marked("submit", "gone"), unmarked("image", "img")},
          "img"},
         {"nothing fits", LinkByName, {Input("submit", "a"), Button("submit", "b")}, {marked("submit", "gone")}, {}},
     };
