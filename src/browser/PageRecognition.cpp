@@ -19,7 +19,6 @@ bool forcedFormFits(const FormRecord& form, const PageIdentity& page, qint32 pag
 
 FillChoice askForForm(const FormList& forms, FillMode mode, FormDialogList list, FormChoiceState& state,
                       FormChoiceDialog& dialog) {
-    state.mode = FormDialogMode::Selection;
     state.list = list;
     FormDialogAnswer answer;
     if (!dialog.ask(state, forms, &answer))
@@ -50,6 +49,7 @@ QList<int> FindCandidateForms(const FormList& forms, const PageIdentity& page, q
 
 FillChoice ChooseFillForm(const FormList& forms, const PageIdentity& page, FillMode requestedMode, int forcedFormIndex,
                           const AppSettings& settings, FormChoiceState& state, FormChoiceDialog& dialog) {
+    state.mode = FormDialogMode::Selection;
     state.currentFormIndex = -1;
     state.candidates = FindCandidateForms(forms, page, settings.pageIdentification);
     if (forms.isEmpty())

@@ -124,12 +124,14 @@ TEST_F(PageRecognitionTest, SeveralCandidatesListOnlyThemUntilAllFormsAreShown) 
     dialog.answerOk(pickCandidate("c"));
     dialog.answerOk(switched);
     dialog.answerCancel();
+    state.mode = FormDialogMode::Naming; // left so by the last save
 
     const FillChoice fromCandidates = choose(forms, {"t", "http://p"}, FillModeFill);
     const FillChoice fromAll = choose(forms, {"t", "http://p"}, FillModeFillSubmit);
     const FillChoice cancelled = choose(forms, {"t", "http://p"}, FillModeFill);
 
     ASSERT_EQ(dialog.shown().size(), 3);
+    EXPECT_EQ(dialog.shown().first().state.mode, FormDialogMode::Selection);
     EXPECT_EQ(dialog.shown().first().state.list, FormDialogList::CandidatesOnly);
     EXPECT_EQ(dialog.shown().first().state.candidates, (QList<int>{0, 2}));
     EXPECT_EQ(dialog.shown().first().state.currentFormIndex, -1);
