@@ -74,7 +74,7 @@ TEST(CaptureDocument, RadioGroupsKeepOnlyTheirCheckedButton) {
 TEST(CaptureDocument, SelectRules) {
     struct Case {
         const char* what;
-        TestElementSpec select;
+        TestElementRow select;
         bool fullList;
         QStringList expected;
     };
@@ -96,7 +96,7 @@ TEST(CaptureDocument, IdAndNameAreTrimmedThenFallBackOnEachOther) {
         const char* what;
         bool nameFromId;
         bool idFromName;
-        TestElementSpec element;
+        TestElementRow element;
         QString expected;
     };
     const Case cases[] = {

@@ -12,7 +12,7 @@ TEST_F(FillDocumentTest, KeyLinkingPairsInputsByNameOrIdAndType) {
     struct Case {
         const char* what;
         qint32 linking;
-        TestElementSpec element;
+        TestElementRow element;
         FieldList fields;
         Events expected;
     };
@@ -200,7 +200,7 @@ TEST_F(FillDocumentTest, OrderLinkingGivesTheNthElementOfAKindTheNthField) {
     struct Case {
         const char* what;
         bool onlyEmpty;
-        QList<TestElementSpec> page;
+        QList<TestElementRow> page;
         FieldList fields;
         Events expected;
     };

@@ -28,13 +28,13 @@ protected:
 
 TEST_F(SubmitDocumentTest, WithoutAMarkedButtonTheFirstOfTheFirstKindPresentIsClicked) {
     // Every page is in reverse order of the kinds, with reset buttons that are never pressed.
-    const TestElementSpec resets[] = {Button("reset", "reset"), Input("reset", "resetInput")};
-    const TestElementSpec plainButton = Button("button", "plainButton");
-    const TestElementSpec inputButton = Input("button", "inputButton");
-    const TestElementSpec image = Input("image", "image");
-    const TestElementSpec submitButton = Button("submit", "submitButton");
+    const TestElementRow resets[] = {Button("reset", "reset"), Input("reset", "resetInput")};
+    const TestElementRow plainButton = Button("button", "plainButton");
+    const TestElementRow inputButton = Input("button", "inputButton");
+    const TestElementRow image = Input("image", "image");
+    const TestElementRow submitButton = Button("submit", "submitButton");
     struct Case {
-        QList<TestElementSpec> page;
+        QList<TestElementRow> page;
         Events expected;
     };
     const Case cases[] = {
@@ -47,7 +47,7 @@ TEST_F(SubmitDocumentTest, WithoutAMarkedButtonTheFirstOfTheFirstKindPresentIsCl
         {{}, {"wait 1000"}},
     };
     for (const Case& c : cases) {
-        const QList<TestElementSpec> page = QList<TestElementSpec>(c.page) << resets[0] << resets[1];
+        const QList<TestElementRow> page = QList<TestElementRow>(c.page) << resets[0] << resets[1];
         EXPECT_EQ(submit(TestDocument::make(page), Form({Field("text", "t", "x")})), c.expected);
         // A form without fields behaves the same.
         EXPECT_EQ(submit(TestDocument::make(page), Form({})), c.expected);
@@ -58,7 +58,7 @@ TEST_F(SubmitDocumentTest, MarkedButtonIsFoundByTheFormsLinking) {
     struct Case {
         const char* what;
         qint32 linking;
-        QList<TestElementSpec> page;
+        QList<TestElementRow> page;
         FieldList fields;
         QString clicked;
     };

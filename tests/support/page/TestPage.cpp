@@ -2,69 +2,69 @@
 
 namespace {
 
-TestElementSpec row(ElementTag tag, const QByteArray& type, const QByteArray& name, const QByteArray& id) {
-    TestElementSpec spec;
-    spec.tag = tag;
-    spec.type = type;
-    spec.name = name;
-    spec.id = id;
-    return spec;
+TestElementRow makeRow(ElementTag tag, const QByteArray& type, const QByteArray& name, const QByteArray& id) {
+    TestElementRow row;
+    row.tag = tag;
+    row.type = type;
+    row.name = name;
+    row.id = id;
+    return row;
 }
 
 QString text(const QByteArray& bytes) {
     return QString::fromUtf8(bytes);
 }
 
-bool keepsValueWhenBlank(const TestElementSpec& spec) {
+bool keepsValueWhenBlank(const TestElementRow& row) {
     // A radio button's value says which button it is, a button's value is its caption.
     static const QList<QByteArray> kept = {"radio", "checkbox", "submit", "image", "button", "reset"};
-    return spec.tag == ElementTag::Input && kept.contains(spec.type);
+    return row.tag == ElementTag::Input && kept.contains(row.type);
 }
 
 } // namespace
 
-TestElementSpec Input(const QByteArray& type, const QByteArray& name, const QByteArray& value, const QByteArray& id) {
-    TestElementSpec spec = row(ElementTag::Input, type, name, id);
-    spec.value = value;
-    return spec;
+TestElementRow Input(const QByteArray& type, const QByteArray& name, const QByteArray& value, const QByteArray& id) {
+    TestElementRow row = makeRow(ElementTag::Input, type, name, id);
+    row.value = value;
+    return row;
 }
 
-TestElementSpec CheckBox(const QByteArray& name, bool checked, const QByteArray& id) {
-    TestElementSpec spec = row(ElementTag::Input, "checkbox", name, id);
-    spec.value = "on";
-    spec.checked = checked;
-    return spec;
+TestElementRow CheckBox(const QByteArray& name, bool checked, const QByteArray& id) {
+    TestElementRow row = makeRow(ElementTag::Input, "checkbox", name, id);
+    row.value = "on";
+    row.checked = checked;
+    return row;
 }
 
-TestElementSpec Radio(const QByteArray& name, const QByteArray& value, bool checked, const QByteArray& id) {
-    TestElementSpec spec = row(ElementTag::Input, "radio", name, id);
-    spec.value = value;
-    spec.checked = checked;
-    return spec;
+TestElementRow Radio(const QByteArray& name, const QByteArray& value, bool checked, const QByteArray& id) {
+    TestElementRow row = makeRow(ElementTag::Input, "radio", name, id);
+    row.value = value;
+    row.checked = checked;
+    return row;
 }
 
-TestElementSpec Select(const QByteArray& name, QList<QByteArray> options, int selectedIndex, const QByteArray& id) {
-    TestElementSpec spec = row(ElementTag::Select, "select-one", name, id);
-    spec.options = std::move(options);
-    spec.selectedIndex = selectedIndex;
-    return spec;
+TestElementRow Select(const QByteArray& name, QList<QByteArray> options, int selectedIndex, const QByteArray& id) {
+    TestElementRow row = makeRow(ElementTag::Select, "select-one", name, id);
+    row.options = std::move(options);
+    row.selectedIndex = selectedIndex;
+    return row;
 }
 
-TestElementSpec TextArea(const QByteArray& name, const QByteArray& value, const QByteArray& id) {
-    TestElementSpec spec = row(ElementTag::TextArea, "textarea", name, id);
-    spec.value = value;
-    return spec;
+TestElementRow TextArea(const QByteArray& name, const QByteArray& value, const QByteArray& id) {
+    TestElementRow row = makeRow(ElementTag::TextArea, "textarea", name, id);
+    row.value = value;
+    return row;
 }
 
-TestElementSpec Button(const QByteArray& type, const QByteArray& name, const QByteArray& id) {
-    return row(ElementTag::Button, type, name, id);
+TestElementRow Button(const QByteArray& type, const QByteArray& name, const QByteArray& id) {
+    return makeRow(ElementTag::Button, type, name, id);
 }
 
-std::shared_ptr<TestDocument> TestDocument::make(QList<TestElementSpec> elements,
+std::shared_ptr<TestDocument> TestDocument::make(QList<TestElementRow> elements,
                                                  QList<std::shared_ptr<TestDocument>> frames) {
     auto document = std::make_shared<TestDocument>();
-    for (TestElementSpec& spec : elements)
-        document->m_elements.append(std::make_shared<TestElement>(document.get(), std::move(spec)));
+    for (TestElementRow& row : elements)
+        document->m_elements.append(std::make_shared<TestElement>(document.get(), std::move(row)));
     document->m_frames = std::move(frames);
     document->shareLog(document->m_log);
     return document;
@@ -81,7 +81,7 @@ void TestDocument::shareLog(const PageLog& log) {
 QList<ElementPtr> TestDocument::elements(ElementTag tag) {
     QList<ElementPtr> out;
     for (const auto& element : m_elements) {
-        if (element->m_spec.tag == tag)
+        if (element->m_row.tag == tag)
             out.append(element);
     }
     return out;
@@ -106,83 +106,83 @@ std::shared_ptr<TestElement> TestDocument::find(const QString& label) const {
 }
 
 std::shared_ptr<TestDocument> TestDocument::copy(bool blank) const {
-    QList<TestElementSpec> specs;
+    QList<TestElementRow> rows;
     for (const auto& element : m_elements) {
-        TestElementSpec spec = element->m_spec;
+        TestElementRow row = element->m_row;
         if (blank) {
-            if (!keepsValueWhenBlank(spec))
-                spec.value.clear();
-            spec.checked = false;
-            spec.selectedIndex = spec.options.isEmpty() ? -1 : 0;
+            if (!keepsValueWhenBlank(row))
+                row.value.clear();
+            row.checked = false;
+            row.selectedIndex = row.options.isEmpty() ? -1 : 0;
         }
-        specs.append(std::move(spec));
+        rows.append(std::move(row));
     }
     QList<std::shared_ptr<TestDocument>> frames;
     for (const auto& frame : m_frames)
         frames.append(frame ? frame->copy(blank) : nullptr);
-    return make(std::move(specs), std::move(frames));
+    return make(std::move(rows), std::move(frames));
 }
 
-QString TestDocument::labelOf(const TestElementSpec& spec) {
-    if (!spec.label.isEmpty())
-        return spec.label;
-    if (spec.tag == ElementTag::Input && spec.type == "radio")
-        return text(spec.name) + QLatin1Char('=') + text(spec.value);
-    if (!spec.name.isEmpty())
-        return text(spec.name);
-    if (!spec.id.isEmpty())
-        return text(spec.id);
-    return text(spec.type);
+QString TestDocument::labelOf(const TestElementRow& row) {
+    if (!row.label.isEmpty())
+        return row.label;
+    if (row.tag == ElementTag::Input && row.type == "radio")
+        return text(row.name) + QLatin1Char('=') + text(row.value);
+    if (!row.name.isEmpty())
+        return text(row.name);
+    if (!row.id.isEmpty())
+        return text(row.id);
+    return text(row.type);
 }
 
 void TestDocument::uncheckGroup(const TestElement& checkedRadio) {
-    if (checkedRadio.m_spec.name.isEmpty())
+    if (checkedRadio.m_row.name.isEmpty())
         return; // a radio button without a name is a group of its own
     for (const auto& element : m_elements) {
-        TestElementSpec& other = element->m_spec;
+        TestElementRow& other = element->m_row;
         if (element.get() != &checkedRadio && other.tag == ElementTag::Input && other.type == "radio" &&
-            other.name == checkedRadio.m_spec.name)
+            other.name == checkedRadio.m_row.name)
             other.checked = false;
     }
 }
 
 QByteArray TestElement::type() {
-    return m_spec.type;
+    return m_row.type;
 }
 
 void TestElement::click() {
     m_document->record(label() + QStringLiteral(".click"));
-    if (m_spec.tag != ElementTag::Input)
+    if (m_row.tag != ElementTag::Input)
         return;
-    if (m_spec.type == "checkbox") {
-        m_spec.checked = !m_spec.checked;
-    } else if (m_spec.type == "radio") {
-        m_spec.checked = true;
+    if (m_row.type == "checkbox") {
+        m_row.checked = !m_row.checked;
+    } else if (m_row.type == "radio") {
+        m_row.checked = true;
         m_document->uncheckGroup(*this);
     }
 }
 
 void TestElement::setValue(const QByteArray& value) {
     m_document->record(label() + QStringLiteral(".value=") + text(value));
-    m_spec.value = value;
+    m_row.value = value;
 }
 
 void TestElement::setChecked(bool checked) {
     m_document->record(label() + (checked ? QStringLiteral(".checked=true") : QStringLiteral(".checked=false")));
-    m_spec.checked = checked;
-    if (checked && m_spec.type == "radio")
+    m_row.checked = checked;
+    if (checked && m_row.type == "radio")
         m_document->uncheckGroup(*this);
 }
 
 void TestElement::setSelectedIndex(int index) {
     m_document->record(label() + QStringLiteral(".selectedIndex=%1").arg(index));
     // A browser selects nothing for an index outside the options.
-    m_spec.selectedIndex = (index >= 0 && index < m_spec.options.size()) ? index : -1;
+    m_row.selectedIndex = (index >= 0 && index < m_row.options.size()) ? index : -1;
 }
 
 bool TestElement::optionText(int index, QByteArray* text) {
-    if (index < 0 || index >= m_spec.options.size())
+    if (index < 0 || index >= m_row.options.size())
         return false;
-    *text = m_spec.options.at(index);
+    *text = m_row.options.at(index);
     return true;
 }

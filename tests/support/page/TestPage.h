@@ -9,7 +9,7 @@
 #include <memory>
 
 // One element of an in-memory page, as a test writes it down.
-struct TestElementSpec {
+struct TestElementRow {
     ElementTag tag = ElementTag::Input;
     QByteArray type;
     QByteArray name;
@@ -20,21 +20,21 @@ struct TestElementSpec {
     int selectedIndex = -1;    // selects
     QString label;             // how the log names the element; see TestDocument::labelOf
 
-    TestElementSpec as(const QString& newLabel) const {
-        TestElementSpec copy = *this;
+    TestElementRow as(const QString& newLabel) const {
+        TestElementRow copy = *this;
         copy.label = newLabel;
         return copy;
     }
 };
 
 // Builders for the rows of a page table.
-TestElementSpec Input(const QByteArray& type, const QByteArray& name, const QByteArray& value = {},
-                      const QByteArray& id = {});
-TestElementSpec CheckBox(const QByteArray& name, bool checked, const QByteArray& id = {});
-TestElementSpec Radio(const QByteArray& name, const QByteArray& value, bool checked, const QByteArray& id = {});
-TestElementSpec Select(const QByteArray& name, QList<QByteArray> options, int selectedIndex, const QByteArray& id = {});
-TestElementSpec TextArea(const QByteArray& name, const QByteArray& value = {}, const QByteArray& id = {});
-TestElementSpec Button(const QByteArray& type, const QByteArray& name, const QByteArray& id = {});
+TestElementRow Input(const QByteArray& type, const QByteArray& name, const QByteArray& value = {},
+                     const QByteArray& id = {});
+TestElementRow CheckBox(const QByteArray& name, bool checked, const QByteArray& id = {});
+TestElementRow Radio(const QByteArray& name, const QByteArray& value, bool checked, const QByteArray& id = {});
+TestElementRow Select(const QByteArray& name, QList<QByteArray> options, int selectedIndex, const QByteArray& id = {});
+TestElementRow TextArea(const QByteArray& name, const QByteArray& value = {}, const QByteArray& id = {});
+TestElementRow Button(const QByteArray& type, const QByteArray& name, const QByteArray& id = {});
 
 // Everything done to a page and its frames, in order, one line per write, click or wait:
 // "user.value=bob", "agree.checked=true", "agree.click", "country.selectedIndex=2", "wait 1000".
@@ -48,7 +48,7 @@ class TestElement;
 class TestDocument : public Document, public std::enable_shared_from_this<TestDocument> {
 public:
     // A frame given as null is a frame whose document cannot be had.
-    static std::shared_ptr<TestDocument> make(QList<TestElementSpec> elements,
+    static std::shared_ptr<TestDocument> make(QList<TestElementRow> elements,
                                               QList<std::shared_ptr<TestDocument>> frames = {});
 
     QList<ElementPtr> elements(ElementTag tag) override;
@@ -71,7 +71,7 @@ public:
 
     // The label of a row: its own label, else "name=value" for radio buttons, else the name, else
     // the id, else the type.
-    static QString labelOf(const TestElementSpec& spec);
+    static QString labelOf(const TestElementRow& row);
 
 private:
     friend class TestElement;
@@ -88,28 +88,28 @@ using TestDocumentPtr = std::shared_ptr<TestDocument>;
 
 class TestElement : public Element {
 public:
-    TestElement(TestDocument* document, TestElementSpec spec) : m_document(document), m_spec(std::move(spec)) {}
+    TestElement(TestDocument* document, TestElementRow row) : m_document(document), m_row(std::move(row)) {}
 
-    QByteArray id() override { return m_spec.id; }
-    QByteArray name() override { return m_spec.name; }
+    QByteArray id() override { return m_row.id; }
+    QByteArray name() override { return m_row.name; }
     QByteArray type() override;
     void click() override;
 
-    QByteArray value() override { return m_spec.value; }
+    QByteArray value() override { return m_row.value; }
     void setValue(const QByteArray& value) override;
-    bool checked() override { return m_spec.checked; }
+    bool checked() override { return m_row.checked; }
     void setChecked(bool checked) override;
 
-    int length() override { return int(m_spec.options.size()); }
-    int selectedIndex() override { return m_spec.selectedIndex; }
+    int length() override { return int(m_row.options.size()); }
+    int selectedIndex() override { return m_row.selectedIndex; }
     void setSelectedIndex(int index) override;
     bool optionText(int index, QByteArray* text) override;
 
-    const TestElementSpec& spec() const { return m_spec; }
-    QString label() const { return TestDocument::labelOf(m_spec); }
+    const TestElementRow& row() const { return m_row; }
+    QString label() const { return TestDocument::labelOf(m_row); }
 
 private:
     friend class TestDocument;
     TestDocument* m_document;
-    TestElementSpec m_spec;
+    TestElementRow m_row;
 };
