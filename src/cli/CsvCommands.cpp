@@ -109,23 +109,23 @@ private:
 
     // COLUMN=NEWNAME[:TYPE]; the column is the longest name in the file that the text starts with
     // followed by "=", so that names holding "=" can be renamed too.
-    bool applyRename(QList<CsvColumn>& columns, const QByteArray& spec) {
+    bool applyRename(QList<CsvColumn>& columns, const QByteArray& renameArg) {
         qsizetype best = -1;
         for (const CsvColumn& c : columns) {
-            if (spec.startsWith(c.nameInFile + '=') && c.nameInFile.size() > best)
+            if (renameArg.startsWith(c.nameInFile + '=') && c.nameInFile.size() > best)
                 best = c.nameInFile.size();
         }
         if (best < 0)
-            return refuse(QStringLiteral("--rename %1: the file has no such column").arg(QString::fromUtf8(spec)));
-        const QByteArray column = spec.left(best);
-        QByteArray name = spec.mid(best + 1);
+            return refuse(QStringLiteral("--rename %1: the file has no such column").arg(QString::fromUtf8(renameArg)));
+        const QByteArray column = renameArg.left(best);
+        QByteArray name = renameArg.mid(best + 1);
         QByteArray type;
         if (const qsizetype colon = name.lastIndexOf(':'); colon >= 0) {
             type = name.mid(colon + 1).toLower();
             name.truncate(colon);
             if (!csvtext::IsFieldType(type))
                 return refuse(QStringLiteral("--rename %1: %2 is not a field type")
-                                  .arg(QString::fromUtf8(spec), QString::fromUtf8(type)),
+                                  .arg(QString::fromUtf8(renameArg), QString::fromUtf8(type)),
                               true);
         }
         for (int i : columnsNamed(columns, column)) {
