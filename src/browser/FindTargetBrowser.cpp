@@ -62,9 +62,23 @@ int BrowserKindOfTitle(const QByteArray& title) {
     return -1;
 }
 
-bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWindows* windows, quint32 fillTargetWindow,
+bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWindows* windows, const FillTarget& fillTarget,
                        Reporter& reporter, BrowserTarget* target) {
     const bool seeWindows = windows && windows->available();
+    const quint32 fillTargetWindow = fillTarget.window;
+    if (purpose == BrowserPurpose::Fill && fillTarget.tab) {
+        // Go and the batch know the very tab they opened.
+        bool alive = false;
+        fillTarget.tab->isBusy(&alive);
+        if (alive) {
+            if (seeWindows && fillTargetWindow != 0) {
+                windows->activate(fillTargetWindow);
+            }
+            target->tab = fillTarget.tab;
+            target->window = fillTargetWindow;
+            return true;
+        }
+    }
     DesktopWindow chosen;
     if (seeWindows) {
         // 1. The window given for this fill, else the one in front when it is a browser's.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Browser.h"
+#include "OpenFormPage.h"
 
 class DesktopWindows;
 class Reporter;
@@ -17,11 +18,11 @@ struct BrowserTarget {
 inline constexpr const char* kDisplayName = "Bramble Quill";
 
 // Decides which browser window the user means and which of its tabs shows the page: for a fill
-// with fillTargetWindow set, that window; otherwise the window in front when it is a browser's,
+// with fillTarget set, that tab (or that window); otherwise the window in front when it is a browser's,
 // else the topmost browser window of the desktop; then its tab that has the focus, else a visible
 // tab whose title the window's title contains. windows may be null (no desktop to look at).
 // False after having told the user why, except when no tab fits (then silently).
-bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWindows* windows, quint32 fillTargetWindow,
+bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWindows* windows, const FillTarget& fillTarget,
                        Reporter& reporter, BrowserTarget* target);
 
 // The browser kind of a program file (its name compared ignoring case), or -1.
