@@ -36,7 +36,7 @@ struct X11DesktopWindows::Connection {
         QByteArray bytes;
         if (reply && reply->type != XCB_ATOM_NONE) {
             bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                               xcb_get_property_value_length(reply) * (reply->format / 8));
+                               xcb_get_property_value_length(reply)); // in bytes, whatever the format
         }
         free(reply);
         return bytes;
