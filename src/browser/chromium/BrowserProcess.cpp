@@ -145,7 +145,7 @@ std::unique_ptr<BrowserProcess> BrowserProcess::start(const BrowserLaunchOptions
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(qEnvironmentVariableIsSet("BQ_BROWSER_LOG") ? qEnvironmentVariable("BQ_BROWSER_LOG") : QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     process.setChildProcessModifier([childRead, childWrite] {
         dup2(childRead, 3);
         dup2(childWrite, 4);

@@ -80,11 +80,17 @@ QJsonValue ChromiumDocument::evaluate(const QString& expression, bool* ok) {
     if (!m_helperInstalled) {
         source = QStringLiteral("(") + QString::fromUtf8(kPageHelperScript) + QStringLiteral("), ") + expression;
     }
-    const auto reply = m_connection->call(QStringLiteral("Runtime.evaluate"),
-                                          {{QStringLiteral("expression"), source},
-                                           {QStringLiteral("contextId"), m_contextId},
-                                           {QStringLiteral("returnByValue"), true}},
-                                          m_sessionId);
+    const int id = m_connection->post(QStringLiteral("Runtime.evaluate"),
+                                      {{QStringLiteral("expression"), source},
+                                       {QStringLiteral("contextId"), m_contextId},
+                                       {QStringLiteral("returnByValue"), true}},
+                                      m_sessionId);
+    // Chunks sent before are answered first; their answers only say how many writes failed.
+    for (int chunk : std::as_const(m_inflight)) {
+        m_connection->wait(chunk);
+    }
+    m_inflight.clear();
+    const auto reply = m_connection->wait(id);
     if (!reply.ok) {
         // The frame's document has gone (navigated away, frame removed).
         m_dead = true;
@@ -151,10 +157,6 @@ bool ChromiumDocument::runQueued(const QString& then, QJsonValue* thenResult) {
         QStringLiteral("[__bramblequill.run(%1, true), %2]").arg(json(m_ops), then.isEmpty() ? QStringLiteral("null") : then);
     m_ops = QJsonArray();
     m_clickQueued = false;
-    for (int id : std::as_const(m_inflight)) {
-        m_connection->wait(id);
-    }
-    m_inflight.clear();
     bool ok = false;
     const QJsonArray result = evaluate(expression, &ok).toArray();
     if (!ok) {
@@ -170,13 +172,6 @@ bool ChromiumDocument::runQueued(const QString& then, QJsonValue* thenResult) {
 void ChromiumDocument::flush() {
     if (m_dead || (m_ops.isEmpty() && m_inflight.isEmpty() && !m_clickQueued)) {
         return;
-    }
-    if (m_ops.isEmpty() && !m_clickQueued) {
-        // Only writes already sent: wait for them, nothing can be stale but what they changed.
-        for (int id : std::as_const(m_inflight)) {
-            m_connection->wait(id);
-        }
-        m_inflight.clear();
     }
     runQueued(QString(), nullptr);
 }
@@ -223,8 +218,8 @@ QList<ElementPtr> ChromiumDocument::elements(ElementTag tag) {
     return elements;
 }
 
-const ChromiumDocument::ElementState* ChromiumDocument::state(int list, int index) {
-    if (m_clickQueued) {
+const ChromiumDocument::ElementState* ChromiumDocument::state(int list, int index, bool volatileRead) {
+    if (volatileRead && m_clickQueued) {
         // A click runs the page's handlers, which may change any element.
         m_tab->flushDocuments(nullptr);
     }

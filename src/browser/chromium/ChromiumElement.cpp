@@ -3,17 +3,17 @@
 #include <QJsonValue>
 
 QByteArray ChromiumElement::id() {
-    const auto* s = read();
+    const auto* s = identity();
     return s ? s->id : QByteArray();
 }
 
 QByteArray ChromiumElement::name() {
-    const auto* s = read();
+    const auto* s = identity();
     return s ? s->name : QByteArray();
 }
 
 QByteArray ChromiumElement::type() {
-    const auto* s = read();
+    const auto* s = identity();
     return s ? s->type : QByteArray();
 }
 
