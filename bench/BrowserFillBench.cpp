@@ -20,7 +20,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -40,7 +39,8 @@ QByteArray fieldsHtml(int count, const QByteArray& prefix) {
             html += "<input type=\"checkbox\" id=\"" + id + "\" name=\"n" + id + "\">";
             break;
         default:
-            html += "<select id=\"" + id + "\" name=\"n" + id + "\"><option>a</option><option>b</option><option>c</option></select>";
+            html += "<select id=\"" + id + "\" name=\"n" + id +
+                    "\"><option>a</option><option>b</option><option>c</option></select>";
         }
         html += "</div>";
     }
@@ -86,9 +86,11 @@ public:
         QList<QJsonObject> stack{tree.value(QStringLiteral("frameTree")).toObject()};
         while (!stack.isEmpty()) {
             const QJsonObject node = stack.takeLast();
-            const QString frameId = node.value(QStringLiteral("frame")).toObject().value(QStringLiteral("id")).toString();
+            const QString frameId =
+                node.value(QStringLiteral("frame")).toObject().value(QStringLiteral("id")).toString();
             m_contexts.append(m_c->call(QStringLiteral("Page.createIsolatedWorld"),
-                                        {{QStringLiteral("frameId"), frameId}, {QStringLiteral("worldName"), QStringLiteral("floor")}},
+                                        {{QStringLiteral("frameId"), frameId},
+                                         {QStringLiteral("worldName"), QStringLiteral("floor")}},
                                         m_session)
                                   .result.value(QStringLiteral("executionContextId"))
                                   .toInt());
@@ -119,9 +121,9 @@ private:
     QList<int> m_contexts;
 };
 
-const QString kFloorRead = QStringLiteral(
-    "Array.from(document.querySelectorAll('input, select, textarea'), (e) => [e.id, e.name, e.type, e.value, e.checked, "
-    "e.selectedIndex, e.options ? Array.from(e.options, (o) => o.text) : []])");
+const QString kFloorRead = QStringLiteral("Array.from(document.querySelectorAll('input, select, textarea'), (e) => "
+                                          "[e.id, e.name, e.type, e.value, e.checked, "
+                                          "e.selectedIndex, e.options ? Array.from(e.options, (o) => o.text) : []])");
 const QString kFloorWrite = QStringLiteral(
     "for (const e of document.querySelectorAll('input, select, textarea')) {"
     "  if (e.type === 'checkbox') e.checked = true; else if (e.tagName === 'SELECT') e.selectedIndex = 1;"
@@ -151,12 +153,14 @@ double playwrightFill(const QByteArray& url) {
     QProcess node;
     QEventLoop loop;
     QObject::connect(&node, &QProcess::finished, &loop, &QEventLoop::quit);
-    node.start(QStringLiteral("node"), {script, QString::fromUtf8(url), QStandardPaths::findExecutable(QStringLiteral("chromium"))});
+    node.start(QStringLiteral("node"),
+               {script, QString::fromUtf8(url), QStandardPaths::findExecutable(QStringLiteral("chromium"))});
     QTimer::singleShot(300000, &loop, &QEventLoop::quit);
     loop.exec(); // the page server keeps answering meanwhile
     const QJsonObject result = QJsonDocument::fromJson(node.readAllStandardOutput().trimmed()).object();
     if (!result.contains(QStringLiteral("ms"))) {
-        fprintf(stderr, "playwright: %s\n(npm install in bench/playwright first)\n", node.readAllStandardError().constData());
+        fprintf(stderr, "playwright: %s\n(npm install in bench/playwright first)\n",
+                node.readAllStandardError().constData());
         return 0;
     }
     return result.value(QStringLiteral("ms")).toDouble();
@@ -167,7 +171,8 @@ double playwrightFill(const QByteArray& url) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int runs = args.contains(QStringLiteral("--runs")) ? args.value(args.indexOf(QStringLiteral("--runs")) + 1).toInt() : 5;
+    const int runs =
+        args.contains(QStringLiteral("--runs")) ? args.value(args.indexOf(QStringLiteral("--runs")) + 1).toInt() : 5;
     const bool withPlaywright = !args.contains(QStringLiteral("--no-playwright"));
 
     TestHttpServer server;

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -159,7 +158,8 @@ std::unique_ptr<BrowserProcess> BrowserProcess::start(const BrowserLaunchOptions
         *error = QStringLiteral("Cannot start the browser %1: %2").arg(executable, process.errorString());
         return nullptr;
     }
-    browser->m_connection = std::make_shared<DevToolsConnection>(std::make_unique<PipeTransport>(parentWrite, parentRead));
+    browser->m_connection =
+        std::make_shared<DevToolsConnection>(std::make_unique<PipeTransport>(parentWrite, parentRead));
     const auto version = browser->m_connection->call(QStringLiteral("Browser.getVersion"), {}, {}, 30000);
     if (!version.ok) {
         *error = QStringLiteral("The browser %1 did not answer: %2").arg(executable, version.error);
@@ -182,4 +182,6 @@ void BrowserProcess::close() {
     }
 }
 
-BrowserProcess::~BrowserProcess() { close(); }
+BrowserProcess::~BrowserProcess() {
+    close();
+}

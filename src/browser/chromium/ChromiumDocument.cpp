@@ -6,7 +6,6 @@
 #include "PageScript.h"
 
 #include <QJsonDocument>
-
 #include <algorithm>
 #include <climits>
 
@@ -32,7 +31,9 @@ ChromiumDocument::ElementState parseState(const QJsonArray& a) {
     return s;
 }
 
-QString json(const QJsonArray& array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
+QString json(const QJsonArray& array) {
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
 
 } // namespace
 
@@ -58,18 +59,21 @@ bool ChromiumDocument::ensureWorld() {
     if (m_contextId || m_dead) {
         return !m_dead;
     }
-    const auto reply = m_pendingWorld ? m_connection->wait(m_pendingWorld)
-                                      : m_connection->call(QStringLiteral("Page.createIsolatedWorld"),
-                                                           {{QStringLiteral("frameId"), m_frameId},
-                                                            {QStringLiteral("worldName"), kWorldName}},
-                                                           m_sessionId);
+    const auto reply =
+        m_pendingWorld
+            ? m_connection->wait(m_pendingWorld)
+            : m_connection->call(QStringLiteral("Page.createIsolatedWorld"),
+                                 {{QStringLiteral("frameId"), m_frameId}, {QStringLiteral("worldName"), kWorldName}},
+                                 m_sessionId);
     m_pendingWorld = 0;
     m_contextId = reply.result.value(QStringLiteral("executionContextId")).toInt();
     m_dead = !reply.ok || m_contextId == 0;
     return !m_dead;
 }
 
-bool ChromiumDocument::isUsable() { return ensureWorld(); }
+bool ChromiumDocument::isUsable() {
+    return ensureWorld();
+}
 
 QJsonValue ChromiumDocument::evaluate(const QString& expression, bool* ok) {
     *ok = false;
@@ -153,8 +157,8 @@ void ChromiumDocument::sendChunk() {
 }
 
 bool ChromiumDocument::runQueued(const QString& then, QJsonValue* thenResult) {
-    const QString expression =
-        QStringLiteral("[__bramblequill.run(%1, true), %2]").arg(json(m_ops), then.isEmpty() ? QStringLiteral("null") : then);
+    const QString expression = QStringLiteral("[__bramblequill.run(%1, true), %2]")
+                                   .arg(json(m_ops), then.isEmpty() ? QStringLiteral("null") : then);
     m_ops = QJsonArray();
     m_clickQueued = false;
     bool ok = false;
@@ -260,8 +264,8 @@ void ChromiumDocument::orderFrames(QList<QString>* children) {
     // their frame elements, found through each frame's owner element.
     QList<int> owners;
     for (const QString& child : std::as_const(*children)) {
-        owners.append(m_connection->post(QStringLiteral("DOM.getFrameOwner"), {{QStringLiteral("frameId"), child}},
-                                         m_sessionId));
+        owners.append(
+            m_connection->post(QStringLiteral("DOM.getFrameOwner"), {{QStringLiteral("frameId"), child}}, m_sessionId));
     }
     QList<int> resolved;
     for (int id : owners) {
@@ -276,7 +280,8 @@ void ChromiumDocument::orderFrames(QList<QString>* children) {
     QJsonArray arguments;
     for (int id : resolved) {
         const auto reply = m_connection->wait(id);
-        const QString object = reply.result.value(QStringLiteral("object")).toObject().value(QStringLiteral("objectId")).toString();
+        const QString object =
+            reply.result.value(QStringLiteral("object")).toObject().value(QStringLiteral("objectId")).toString();
         arguments.append(object.isEmpty() ? QJsonObject{{QStringLiteral("value"), QJsonValue::Null}}
                                           : QJsonObject{{QStringLiteral("objectId"), object}});
     }
@@ -291,7 +296,8 @@ void ChromiumDocument::orderFrames(QList<QString>* children) {
         m_sessionId);
     m_connection->forget(m_connection->post(QStringLiteral("Runtime.releaseObjectGroup"),
                                             {{QStringLiteral("objectGroup"), kWorldName}}, m_sessionId));
-    const QJsonArray order = positions.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toArray();
+    const QJsonArray order =
+        positions.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toArray();
     if (order.size() != children->size()) {
         return;
     }
@@ -319,9 +325,10 @@ int ChromiumDocument::frameCount() {
         // The worlds of all frames are asked for at once.
         for (const QString& child : std::as_const(m_frames)) {
             const ChromiumTab::Frame* childFrame = m_tab->frame(child);
-            m_frameWorlds.append(m_connection->post(QStringLiteral("Page.createIsolatedWorld"),
-                                                    {{QStringLiteral("frameId"), child}, {QStringLiteral("worldName"), kWorldName}},
-                                                    childFrame ? childFrame->sessionId : m_sessionId));
+            m_frameWorlds.append(
+                m_connection->post(QStringLiteral("Page.createIsolatedWorld"),
+                                   {{QStringLiteral("frameId"), child}, {QStringLiteral("worldName"), kWorldName}},
+                                   childFrame ? childFrame->sessionId : m_sessionId));
             m_frameDocuments.append(std::weak_ptr<ChromiumDocument>());
         }
     }

@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QList>
 #include <QString>
-
 #include <array>
 #include <memory>
 

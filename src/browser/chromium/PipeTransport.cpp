@@ -1,7 +1,6 @@
 #include "PipeTransport.h"
 
 #include <QSocketNotifier>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -92,7 +91,9 @@ void PipeTransport::readAvailable() {
     m_in.remove(0, start);
 }
 
-void PipeTransport::close() { closeWith(QString()); }
+void PipeTransport::close() {
+    closeWith(QString());
+}
 
 void PipeTransport::closeWith(const QString& reason) {
     if (m_readFd < 0) {

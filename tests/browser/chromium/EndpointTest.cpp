@@ -9,9 +9,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,10 +20,11 @@ TEST(DevToolsEndpoint, OnlyLoopbackEndpointsAreAccepted) {
         const char* host;
     };
     const Case cases[] = {
-        {"127.0.0.1:9222", true, "127.0.0.1"}, {"localhost:9333", true, "127.0.0.1"}, {"[::1]:9222", true, "::1"},
-        {"127.5.6.7:80", true, "127.5.6.7"},   {"10.0.0.2:9222", false, ""},          {"example.com:9222", false, ""},
-        {"0.0.0.0:9222", false, ""},           {"127.0.0.1", false, ""},              {"127.0.0.1:70000", false, ""},
-        {":9222", false, ""},
+        {"127.0.0.1:9222", true, "127.0.0.1"}, {"localhost:9333", true, "127.0.0.1"},
+        {"[::1]:9222", true, "::1"},           {"127.5.6.7:80", true, "127.5.6.7"},
+        {"10.0.0.2:9222", false, ""},          {"example.com:9222", false, ""},
+        {"0.0.0.0:9222", false, ""},           {"127.0.0.1", false, ""},
+        {"127.0.0.1:70000", false, ""},        {":9222", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -76,16 +75,18 @@ TEST(DevToolsEndpoint, ABrowserStartedWithARemoteDebuggingPortIsReachedOverItsWe
     const QString port = QString::fromLatin1(file.readLine().trimmed());
 
     QTemporaryDir data;
-    ChromiumBrowserSet set(BrowserConfig{QString(), {QStringLiteral("10.9.9.9:1"), QStringLiteral("127.0.0.1:") + port}},
-                           data.path());
+    ChromiumBrowserSet set(
+        BrowserConfig{QString(), {QStringLiteral("10.9.9.9:1"), QStringLiteral("127.0.0.1:") + port}}, data.path());
     QString error;
     ASSERT_TRUE(set.reach(&error)) << error.toStdString();
     EXPECT_TRUE(error.isEmpty());
     QList<TabPtr> tabs;
-    ASSERT_TRUE(LiveBrowser::waitUntil([&] {
-        tabs = set.tabs();
-        return tabs.size() == 1 && tabs[0]->title() == "Elsewhere" && !tabs[0]->isBusy();
-    }, 10000));
+    ASSERT_TRUE(LiveBrowser::waitUntil(
+        [&] {
+            tabs = set.tabs();
+            return tabs.size() == 1 && tabs[0]->title() == "Elsewhere" && !tabs[0]->isBusy();
+        },
+        10000));
     FieldList fields;
     CaptureDocument(*tabs[0]->document(), AppSettings(), fields);
     ASSERT_EQ(fields.size(), 1);
