@@ -110,6 +110,10 @@ TEST(DevToolsEndpoint, ABrowserThatDiesEndsEveryWaitAtOnce) {
     TabPtr tab = browser->tabs().value(0);
     ASSERT_TRUE(tab);
     ::kill(pid_t(browser->pid()), SIGKILL);
+    // Before the program notices: a command written into the dead browser's pipe fails, it does
+    // not end the program.
+    ::usleep(300 * 1000);
+    EXPECT_TRUE(browser->tabs().isEmpty());
     ASSERT_TRUE(LiveBrowser::waitUntil([&] { return !browser->isConnected(); }, 5000));
     bool ok = true;
     tab->isBusy(&ok);
