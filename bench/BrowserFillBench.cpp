@@ -1,6 +1,7 @@
 // Capture and fill of large pages on a live browser, next to the floor (one script per frame that
 // reads or writes every field at once) and next to Playwright filling the same fields one by one.
 // usage: bq_browser_bench [--runs N] [--no-playwright]
+// The peer needs `npm install` once in bench/playwright (playwright-core, driving the chromium on PATH).
 #include "BrowserProcess.h"
 #include "CaptureDocument.h"
 #include "ChromiumBrowser.h"
