@@ -127,11 +127,13 @@ bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWind
     const QList<TabPtr> tabs = browsers.tabs();
 
     // 4. The tab of that window the user is in; else a visible tab the window's title names.
+    // A tab of another browser process than the window's is never taken for it.
+    const auto ofWindow = [&chosen](Tab& tab) {
+        return chosen.handle == 0 || chosen.pid == 0 || tab.browserPid() == 0 || tab.browserPid() == chosen.pid;
+    };
     TabPtr taken;
     for (const TabPtr& tab : tabs) {
-        const bool ofWindow =
-            chosen.handle == 0 || chosen.pid == 0 || tab->browserPid() == 0 || tab->browserPid() == chosen.pid;
-        if (ofWindow && tab->hasFocus()) {
+        if (ofWindow(*tab) && tab->hasFocus()) {
             taken = tab;
             break;
         }
@@ -139,7 +141,7 @@ bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWind
     if (!taken && seeWindows) {
         for (const TabPtr& tab : tabs) {
             const QByteArray title = tab->title();
-            if (!title.isEmpty() && chosen.title.contains(title) && tab->isVisible()) {
+            if (ofWindow(*tab) && !title.isEmpty() && chosen.title.contains(title) && tab->isVisible()) {
                 taken = tab;
                 break;
             }

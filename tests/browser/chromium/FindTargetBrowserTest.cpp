@@ -182,11 +182,12 @@ TEST_F(FindTargetBrowserTest, MessagesWhenNothingIsFound) {
     EXPECT_EQ(reporter.lines(), QStringList{QStringLiteral("Error: No browser can be reached. Open one from the tray "
                                                            "menu, or start it with remote debugging.")});
 
-    // A browser window whose tabs the program cannot see: nothing, silently.
+    // A browser window whose tabs the program cannot see: nothing, silently, even when another
+    // browser has a tab of the same title.
     reporter.clear();
     browsers.reachable = true;
     browsers.browser->all.clear();
-    addTab("Other", 200, false, true);
+    addTab("Docs", 200, false, true);
     EXPECT_FALSE(find(BrowserPurpose::Save));
     EXPECT_TRUE(reporter.texts().isEmpty());
 }
