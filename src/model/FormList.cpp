@@ -31,7 +31,7 @@ int FormList::appendForm(FormRecord record) {
     m_forms.append(std::move(record));
     const int i = count() - 1;
     if (!m_indexStale)
-        indexName(i);
+        indexName(i, FoldedName(m_forms.at(i).name));
     return i;
 }
 
@@ -66,9 +66,19 @@ void FormList::clear() {
 }
 
 QByteArray FormList::uniqueName(QByteArray name) const {
-    while (containsName(name))
+    return UniqueAmong(std::move(name), {this});
+}
+
+QByteArray UniqueAmong(QByteArray name, std::initializer_list<const FormList*> lists) {
+    for (;;) {
+        const QString folded = FoldedName(name);
+        bool taken = false;
+        for (const FormList* list : lists)
+            taken = taken || list->containsFolded(folded);
+        if (!taken)
+            return name;
         name += "_*";
-    return name;
+    }
 }
 
 void FormList::appendAll(FormList&& other) {
@@ -83,10 +93,15 @@ void FormList::appendAll(FormList&& other) {
     other.clear();
 }
 
-void FormList::indexName(int i) {
-    const QString key = FoldedName(m_forms.at(i).name);
-    if (!m_firstByName.contains(key))
-        m_firstByName.insert(key, i);
+bool FormList::containsFolded(const QString& folded) const {
+    rebuildIndexIfStale();
+    return m_firstByName.contains(folded);
+}
+
+void FormList::indexName(int i, const QString& folded) {
+    // The first form in list order keeps the entry.
+    if (!m_firstByName.contains(folded))
+        m_firstByName.insert(folded, i);
 }
 
 void FormList::rebuildIndexIfStale() const {
@@ -96,5 +111,5 @@ void FormList::rebuildIndexIfStale() const {
     m_firstByName.reserve(m_forms.size());
     m_indexStale = false;
     for (int i = 0; i < count(); ++i)
-        const_cast<FormList*>(this)->indexName(i);
+        const_cast<FormList*>(this)->indexName(i, FoldedName(m_forms.at(i).name));
 }

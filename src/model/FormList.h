@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
+
 // One field of a saved form. Strings are the bytes taken from the page, kept as they are.
 struct FormField {
     QByteArray type;
@@ -37,6 +39,10 @@ struct FormRecord {
 QString FoldedName(const QByteArray& name);
 bool NamesEqualIgnoringCase(const QByteArray& a, const QByteArray& b);
 
+class FormList;
+// The "_*" rule: appends "_*" while the name equals, ignoring case, a name in any of the lists.
+QByteArray UniqueAmong(QByteArray name, std::initializer_list<const FormList*> lists);
+
 // The program's forms, in the order they were loaded, created or imported.
 //
 // Form records are reached by index; a name is changed through setName() so that the index of
@@ -68,6 +74,9 @@ public:
     // The first form, in list order, whose name equals the given one ignoring case; -1 when none.
     int FindFormByName(const QByteArray& name) const;
     bool containsName(const QByteArray& name) const { return FindFormByName(name) >= 0; }
+    // The same lookup for a name already folded with FoldedName(), for loops that test one name
+    // against several lists.
+    bool containsFolded(const QString& folded) const;
     void clear();
 
     // Appends "_*" while the name equals, ignoring case, the name of a form in the list.
@@ -79,7 +88,7 @@ public:
     bool operator==(const FormList& other) const { return m_forms == other.m_forms; }
 
 private:
-    void indexName(int i);
+    void indexName(int i, const QString& folded);
     void rebuildIndexIfStale() const;
 
     QList<FormRecord> m_forms;

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 TempFolder::TempFolder() {
     EXPECT_TRUE(m_dir.isValid());
 }
@@ -24,4 +26,11 @@ QByteArray ReadFixture(const QString& name) {
     QFile f(QStringLiteral(BQ_FIXTURES_DIR "/") + name);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
     return f.readAll();
+}
+
+int FileMode(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
 }

@@ -18,3 +18,6 @@ private:
 };
 
 QByteArray ReadFixture(const QString& name);
+
+// The permission bits of a file (for example 0600), or -1 when it does not exist.
+int FileMode(const QString& path);

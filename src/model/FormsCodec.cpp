@@ -1,0 +1,237 @@
+#include "FormsCodec.h"
+
+#include "ByteStream.h"
+
+#include <limits>
+
+const QByteArray kFormsFileHeader = QByteArrayLiteral("##Bramblequill: Save Forms##");
+const QByteArray kFormsTextSeparator = QByteArrayLiteral(" ||||||||");
+
+namespace {
+
+// The smallest record sizes in the plain encoding, used to reject counts the data cannot hold.
+constexpr qsizetype kMinFormRecord = 3 * 4 + 2 * 4;      // three empty strings, two numbers
+constexpr qsizetype kMinFieldRecord = 3 * 4 + 4 + 4;     // three empty strings, K, value number
+constexpr qsizetype kMinString = 4;
+
+} // namespace
+
+QByteArray EncodePlainForms(const FormList& forms) {
+    ByteWriter w;
+    w.raw(kFormsFileHeader);
+    w.u32(quint32(forms.count()));
+    for (const FormRecord& f : forms.forms()) {
+        w.string(f.name);
+        w.string(f.title);
+        w.string(f.url);
+        w.i32(f.fillAction);
+        w.i32(f.fieldsLinking);
+    }
+    for (const FormRecord& f : forms.forms()) {
+        w.u32(quint32(f.fields.size()));
+        for (const FormField& field : f.fields) {
+            w.string(field.type);
+            w.string(field.name);
+            w.string(field.value);
+            w.u32(quint32(field.options.size()));
+            for (const QByteArray& option : field.options)
+                w.string(option);
+            w.i32(field.valueNumber);
+        }
+    }
+    for (const FormRecord& f : forms.forms()) {
+        w.u32(quint32(f.fields.size()));
+        for (const FormField& field : f.fields)
+            w.string(field.id);
+    }
+    return w.data();
+}
+
+bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList* out, bool* headerMatched) {
+    out->clear();
+    *headerMatched = data.startsWith(kFormsFileHeader);
+    if (!*headerMatched)
+        return false;
+
+    ByteReader r(data);
+    r.skip(kFormsFileHeader.size());
+    const quint32 n = r.count(kMinFormRecord);
+    FormList read;
+    for (quint32 i = 0; i < n && r.ok(); ++i) {
+        FormRecord form;
+        form.name = UniqueAmong(r.string(), {&existing, &read});
+        form.title = r.string();
+        form.url = r.string();
+        form.fillAction = r.i32();
+        form.fieldsLinking = r.i32();
+        read.appendForm(std::move(form));
+    }
+    for (int i = 0; i < read.count() && r.ok(); ++i) {
+        const quint32 m = r.count(kMinFieldRecord);
+        FieldList& fields = read.fields(i);
+        fields.reserve(m);
+        for (quint32 j = 0; j < m && r.ok(); ++j) {
+            FormField field;
+            field.type = r.string();
+            field.name = r.string();
+            field.value = r.string();
+            const quint32 k = r.count(kMinString);
+            field.options.reserve(k);
+            for (quint32 o = 0; o < k && r.ok(); ++o)
+                field.options.append(r.string());
+            field.valueNumber = r.i32();
+            fields.append(std::move(field));
+        }
+    }
+    // The id table came later to the format: a file may end right after the field table.
+    if (r.ok() && !r.atEnd()) {
+        for (int i = 0; i < read.count() && r.ok(); ++i) {
+            const quint32 m = r.count(kMinString);
+            FieldList& fields = read.fields(i);
+            for (quint32 j = 0; j < m && r.ok(); ++j) {
+                const QByteArray id = r.string();
+                // A table that lists more ids than the form has fields keeps the ones that fit.
+                if (j < quint32(fields.size()))
+                    fields[qsizetype(j)].id = id;
+            }
+        }
+    }
+    if (!r.ok())
+        return false;
+    *out = std::move(read);
+    return true;
+}
+
+namespace {
+
+QByteArray escapeItem(QByteArray text) {
+    static const QByteArray shorter = QByteArrayLiteral(" |||||||");
+    while (text.contains(kFormsTextSeparator))
+        text.replace(kFormsTextSeparator, shorter);
+    return text;
+}
+
+class FormsTextWriter {
+public:
+    void item(const QByteArray& text) {
+        m_text += escapeItem(text);
+        m_text += kFormsTextSeparator;
+    }
+    void number(qint64 n) { item(QByteArray::number(n)); }
+    QByteArray take() { return std::move(m_text); }
+
+private:
+    QByteArray m_text;
+};
+
+class FormsTextReader {
+public:
+    explicit FormsTextReader(const QByteArray& text) : m_text(text) {}
+
+    bool next(QByteArray* item) {
+        if (m_pos >= m_text.size())
+            return false;
+        const qsizetype end = m_text.indexOf(kFormsTextSeparator, m_pos);
+        if (end < 0)
+            return false; // padding after the last separator, or a cut-off item
+        *item = m_text.mid(m_pos, end - m_pos);
+        m_pos = end + kFormsTextSeparator.size();
+        return true;
+    }
+    bool number(qint32* n) {
+        QByteArray text;
+        if (!next(&text))
+            return false;
+        *n = LeadingNumber(text);
+        return true;
+    }
+    // A count; a negative one means nothing follows.
+    bool count(qint32* n) {
+        if (!number(n))
+            return false;
+        *n = std::max(*n, 0);
+        return true;
+    }
+
+private:
+    const QByteArray& m_text;
+    qsizetype m_pos = 0;
+};
+
+} // namespace
+
+QByteArray EncodeFormsText(const FormList& forms) {
+    FormsTextWriter w;
+    w.number(forms.count());
+    for (const FormRecord& f : forms.forms()) {
+        w.item(f.name);
+        w.item(f.title);
+        w.item(f.url);
+        w.number(f.fillAction);
+        w.number(f.fieldsLinking);
+        w.number(f.fields.size());
+        for (const FormField& field : f.fields) {
+            w.item(field.type);
+            w.item(field.name);
+            w.item(field.id);
+            w.item(field.value);
+            w.number(field.options.size());
+            for (const QByteArray& option : field.options)
+                w.item(option);
+            w.number(field.valueNumber);
+        }
+    }
+    return w.take();
+}
+
+FormList DecodeFormsText(const QByteArray& text) {
+    FormList forms;
+    FormsTextReader r(text);
+    qint32 n = 0;
+    if (!r.count(&n))
+        return forms;
+    // Counts are never trusted for allocation: every item is read before it is kept.
+    for (qint32 i = 0; i < n; ++i) {
+        FormRecord form;
+        qint32 m = 0;
+        if (!r.next(&form.name) || !r.next(&form.title) || !r.next(&form.url) || !r.number(&form.fillAction) ||
+            !r.number(&form.fieldsLinking) || !r.count(&m))
+            return forms;
+        const int index = forms.appendForm(std::move(form));
+        for (qint32 j = 0; j < m; ++j) {
+            FormField field;
+            qint32 k = 0;
+            if (!r.next(&field.type) || !r.next(&field.name) || !r.next(&field.id) || !r.next(&field.value) ||
+                !r.count(&k))
+                return forms;
+            for (qint32 o = 0; o < k; ++o) {
+                QByteArray option;
+                if (!r.next(&option))
+                    return forms;
+                field.options.append(option);
+            }
+            if (!r.number(&field.valueNumber))
+                return forms;
+            forms.fields(index).append(std::move(field));
+        }
+    }
+    return forms;
+}
+
+qint32 LeadingNumber(const QByteArray& text) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > qint64(std::numeric_limits<qint32>::max()) + 1)
+            break;
+    }
+    if (negative)
+        value = -value;
+    return qint32(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "FormList.h"
+
+#include <QByteArray>
+
+// The two encodings of the forms file, without any file or message handling.
+
+// The binary record stream: header, form table, field table and id table.
+extern const QByteArray kFormsFileHeader; // "##Bramblequill: Save Forms##"
+QByteArray EncodePlainForms(const FormList& forms);
+
+// Reads a plain-encoded file's bytes. The names are made unique against the forms of `existing`
+// and those read before them by appending "_*". Returns false when the header differs
+// (*headerMatched false) or when a count or length runs past the end of the data; `out` then holds
+// nothing.
+bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList* out, bool* headerMatched);
+
+// The forms text enciphered in the encrypted encoding: items each followed by the separator.
+extern const QByteArray kFormsTextSeparator; // " ||||||||"
+QByteArray EncodeFormsText(const FormList& forms);
+// Takes names as they are. Text that does not follow the format ends the parse; what was read
+// completely until then is kept.
+FormList DecodeFormsText(const QByteArray& text);
+
+// The leading decimal number of a text, as the C library's atoi reads it: 0 when there is none.
+qint32 LeadingNumber(const QByteArray& text);

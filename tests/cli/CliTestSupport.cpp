@@ -1,0 +1,15 @@
+#include "CliTestSupport.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+ToolResult RunTool(const QStringList& args, const QByteArray& input) {
+    QProcess process;
+    process.start(QStringLiteral(BQ_FORMS_TOOL), args);
+    EXPECT_TRUE(process.waitForStarted());
+    process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}

@@ -1,0 +1,126 @@
+#include "ByteStream.h"
+#include "CliTestSupport.h"
+#include "FormsCodec.h"
+#include "TempFolder.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray sampleFile() {
+    FormList forms;
+    const int i = forms.AddForm("Login", "Sign \"in\"", "http://127.0.0.1/", 2, 1);
+    forms.fields(i) << FormField{"select", "c", "Norway", {"Denmark", "Norway"}, 1, "cid"}
+                    << FormField{"password", "p", "s3cr\xc3\xa9t", {}, -1, ""};
+    forms.AddForm("login", "", "", 0, 0);
+    return EncodePlainForms(forms);
+}
+
+const QByteArray kSampleJson =
+    R"({"forms": [{"name": "Login", "title": "Sign \"in\"", "url": "http://127.0.0.1/", "fillAction": 2, )"
+    R"("fieldsLinking": 1, "fields": [{"type": "select", "name": "c", "id": "cid", "value": "Norway", )"
+    R"("options": ["Denmark", "Norway"], "valueNumber": 1}, {"type": "password", "name": "p", "id": "", )"
+    "\"value\": \"s3cr\xc3\xa9t\", \"options\": [], \"valueNumber\": -1}]}, "
+    R"({"name": "login_*", "title": "", "url": "", "fillAction": 0, "fieldsLinking": 0, "fields": []}]})"
+    "\n";
+
+} // namespace
+
+TEST(StorageCommands, ShowPrintsTheFormsAsImportReadsThem) {
+    TempFolder dir;
+    dir.write(QStringLiteral("forms.dat"), sampleFile());
+    const ToolResult r = RunTool({QStringLiteral("show"), dir.file(QStringLiteral("forms.dat"))});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.out, kSampleJson);
+
+    dir.write(QStringLiteral("bad.dat"), "not a forms file");
+    const ToolResult bad = RunTool({QStringLiteral("show"), dir.file(QStringLiteral("bad.dat"))});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_TRUE(bad.out.isEmpty());
+    EXPECT_EQ(bad.err, "Error: File format doesn't match selected program version.\n");
+
+    const ToolResult missing = RunTool({QStringLiteral("show"), dir.file(QStringLiteral("none.dat"))});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "Error: File open error 2\n");
+}
+
+TEST(StorageCommands, OlderFormatsAndExport) {
+    TempFolder dir;
+    ByteWriter w; // a 1.5 file: one form, no fields
+    w.u32(1);
+    w.string("Old");
+    w.string("T");
+    w.string("U");
+    w.i32(1);
+    w.u32(0);
+    dir.write(QStringLiteral("old.dat"), w.data());
+    const QString old = dir.file(QStringLiteral("old.dat"));
+    const QString out = dir.file(QStringLiteral("out.dat"));
+    EXPECT_EQ(RunTool({QStringLiteral("export"), old, out, QStringLiteral("--format"), QStringLiteral("1.5")}).exitCode,
+              0);
+    EXPECT_EQ(FileMode(out), 0600);
+    const ToolResult shown = RunTool({QStringLiteral("show"), out});
+    EXPECT_TRUE(shown.out.contains(R"("name": "Old", "title": "T", "url": "U", "fillAction": 1, "fieldsLinking": 0)"));
+
+    const ToolResult wrong = RunTool({QStringLiteral("show"), old, QStringLiteral("--format=1.6-1.8")});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_EQ(wrong.err, "Error: File format doesn't match selected program version.\n");
+}
+
+TEST(StorageCommands, EncryptThenShowWithThePasswordFromStandardInput) {
+    TempFolder dir;
+    dir.write(QStringLiteral("forms.dat"), sampleFile());
+    const QString plain = dir.file(QStringLiteral("forms.dat"));
+    const QString enc = dir.file(QStringLiteral("enc.dat"));
+    const QString settings = dir.file(QStringLiteral("settings.dat"));
+
+    const ToolResult made =
+        RunTool({QStringLiteral("encrypt"), plain, enc, QStringLiteral("--settings"), settings}, "hunter2\n");
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    EXPECT_EQ(dir.read(QStringLiteral("enc.dat")).size() % 32, 0);
+    EXPECT_FALSE(dir.read(QStringLiteral("enc.dat")).contains("Login"));
+    EXPECT_EQ(FileMode(enc), 0600);
+
+    const QStringList show = {QStringLiteral("show"), enc, QStringLiteral("--encrypted"), QStringLiteral("--settings"),
+                              settings};
+    const ToolResult shown = RunTool(show, "hunter2\n");
+    EXPECT_EQ(shown.exitCode, 0) << shown.err.constData();
+    EXPECT_EQ(shown.out, kSampleJson);
+
+    const ToolResult wrong = RunTool(show, "hunter3\n");
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_EQ(wrong.err, "Error: Wrong password.\n");
+    EXPECT_TRUE(wrong.out.isEmpty());
+
+    const ToolResult s = RunTool({QStringLiteral("settings"), settings});
+    const QJsonObject json = QJsonDocument::fromJson(s.out).object();
+    EXPECT_EQ(json.size(), 41);
+    EXPECT_EQ(json.value(QStringLiteral("formsEncryption")).toBool(), true);
+    EXPECT_EQ(json.value(QStringLiteral("passwordVerifier")).toString().size(), 64);
+    EXPECT_EQ(json.value(QStringLiteral("hotKeySave")).toInteger(), 5701638);
+    EXPECT_TRUE(s.out.startsWith(R"({"windowLeft": 20, "windowTop": 20, "windowWidth": 750)"));
+    EXPECT_TRUE(s.out.endsWith("\"seedIv\": " + QByteArray::number(json.value(QStringLiteral("seedIv")).toInt()) +
+                               "}\n"));
+}
+
+TEST(StorageCommands, UsageErrorsExitWithTwo) {
+    const QList<QStringList> cases = {
+        {},
+        {QStringLiteral("frobnicate")},
+        {QStringLiteral("show")},
+        {QStringLiteral("show"), QStringLiteral("a"), QStringLiteral("--bogus")},
+        {QStringLiteral("show"), QStringLiteral("a"), QStringLiteral("--format"), QStringLiteral("2.0")},
+        {QStringLiteral("show"), QStringLiteral("a"), QStringLiteral("--encrypted")},
+        {QStringLiteral("encrypt"), QStringLiteral("a"), QStringLiteral("b")},
+        {QStringLiteral("settings")},
+    };
+    for (const QStringList& args : cases) {
+        const ToolResult r = RunTool(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.err.contains("usage: bramblequill-forms")) << args.join(QLatin1Char(' ')).toStdString();
+    }
+    const ToolResult settingsMissing = RunTool({QStringLiteral("settings"), QStringLiteral("/nonexistent/s.dat")});
+    EXPECT_EQ(settingsMissing.exitCode, 1);
+}
