@@ -14,4 +14,22 @@ public:
     virtual bool SaveSettings(const AppSettings& settings, Reporter& reporter) = 0;
     virtual bool LoadForms(FormList& forms, Reporter& reporter) = 0;
     virtual bool SaveFormsFile(const FormList& forms, Reporter& reporter) = 0;
+    // The run-time states that decide how SaveFormsFile writes (nothing while locked).
+    virtual void setFormsStates(bool encrypted, bool locked) = 0;
+};
+
+class Storage;
+
+// The real files, through the program's Storage (settings.dat and forms.dat in the data folder).
+class FileAppStorage : public AppStorage {
+public:
+    explicit FileAppStorage(Storage& storage) : m_storage(storage) {}
+    bool LoadSettings(AppSettings& settings, Reporter& reporter) override;
+    bool SaveSettings(const AppSettings& settings, Reporter& reporter) override;
+    bool LoadForms(FormList& forms, Reporter& reporter) override;
+    bool SaveFormsFile(const FormList& forms, Reporter& reporter) override;
+    void setFormsStates(bool encrypted, bool locked) override;
+
+private:
+    Storage& m_storage;
 };

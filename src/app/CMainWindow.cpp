@@ -82,6 +82,7 @@ void CMainWindow::InitMainWindow() {
     m_storage.LoadSettings(m_settings, m_reporter);
     m_encrypted = m_settings.formsEncryption;
     m_formsLocked = m_settings.formsEncryption;
+    m_storage.setFormsStates(m_encrypted, m_formsLocked);
 
     buildToolBar();
     m_rightPanel = new CWindowRightPanel(this);
@@ -237,6 +238,7 @@ void CMainWindow::setLockButtonLocked(bool locked) {
 
 void CMainWindow::setFormsLocked(bool locked) {
     m_formsLocked = locked;
+    m_storage.setFormsStates(m_encrypted, m_formsLocked);
     setLockButtonLocked(locked);
 }
 

@@ -40,6 +40,7 @@ public:
         ++formSaves;
         return true;
     }
+    void setFormsStates(bool, bool) override {}
 };
 
 // Answers the New/Select Form dialog from a queue; an empty queue cancels.
