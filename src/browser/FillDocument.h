@@ -1,0 +1,11 @@
+#pragma once
+
+#include "FillContext.h"
+#include "FormList.h"
+#include "PageModel.h"
+
+// Writes the saved form into the document: inputs, then selects, then text areas, paired with the
+// saved fields by the form's fields linking; then each frame in order, completely (its own frames
+// and, in mode 1, its submission) before the next. In mode 1 the document is submitted last, so a
+// frame is submitted before the document that holds it.
+void FillDocument(Document& document, const FormRecord& form, FillMode mode, const FillContext& context);
