@@ -278,6 +278,12 @@ void CMainWindow::buildTray() {
 // ---- commands ----------------------------------------------------------------------------------
 
 void CMainWindow::runCommand(int command) {
+    // A browser command waiting for the page lets events through; the commands of the toolbar and
+    // the tray would change the forms under its feet, so they wait for it to end.
+    if (m_browserCommandRunning && command != CmdNothing) {
+        QApplication::beep();
+        return;
+    }
     switch (command) {
     case CmdLockUnlock:
     case CmdLock:
@@ -427,6 +433,17 @@ void CMainWindow::onSecondStart() {
     }
     raise();
     activateWindow();
+}
+
+void CMainWindow::bringForward() {
+    if (isMinimized() || !isVisible())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void CMainWindow::setBrowserCommandRunning(bool running) {
+    m_browserCommandRunning = running;
 }
 
 void CMainWindow::SaveAll() {

@@ -90,6 +90,11 @@ public:
     bool formsLocked() const { return m_formsLocked; }
     void setFormsLocked(bool locked);
 
+    // Shows the window normally and in front, as a captured page's naming needs it.
+    void bringForward();
+    // While a browser command runs, the toolbar's and the tray's commands are refused.
+    void setBrowserCommandRunning(bool running);
+
     TrayMenu* trayMenu() const { return m_trayMenu; }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     Reporter& reporter() { return m_reporter; }
@@ -157,4 +162,5 @@ private:
     bool m_encrypted = false;
     bool m_initialised = false;
     bool m_exited = false;
+    bool m_browserCommandRunning = false;
 };

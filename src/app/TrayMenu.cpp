@@ -40,7 +40,8 @@ public:
                 probe.separator = item->menuItemType == QStyleOptionMenuItem::Separator;
                 probe.header = !probe.separator && !(item->state & State_Enabled) && item->text == m_header;
                 probe.text = item->text;
-                return m_menu->itemSize(probe);
+                // The system gives every menu item the check mark's width on top of what it measures.
+                return m_menu->itemSize(probe) + QSize(probe.separator || probe.header ? 0 : 12, 0);
             }
         }
         return QProxyStyle::sizeFromContents(type, option, size, widget);
