@@ -1,0 +1,79 @@
+#pragma once
+
+#include "PageModel.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// The browsers, and their tabs, that the program can reach. The desktop's browser windows are
+// another matter (the window table); a tab names its browser's process so that the two can meet.
+
+// Browser kinds, in the order of the program's executables table.
+enum class BrowserKind { Chromium = 0, Chrome = 1, Edge = 2 };
+
+class Tab {
+public:
+    virtual ~Tab() = default;
+
+    // The title and address the tab shows.
+    virtual QByteArray title() = 0;
+    virtual QByteArray url() = 0;
+
+    // The tab the user is in: its document has the focus.
+    virtual bool hasFocus() = 0;
+    // The tab is shown in its window (the active tab of a window that is not covered).
+    virtual bool isVisible() = 0;
+    // Loading: the document is not complete, or a navigation is in progress. *ok is false when
+    // the tab cannot be asked (it has closed).
+    virtual bool isBusy(bool* ok = nullptr) = 0;
+
+    // The page shown, with its frames; null when the tab has no document.
+    virtual DocumentPtr document() = 0;
+    // Starts loading url in this tab; false when the browser refused.
+    virtual bool navigate(const QByteArray& url) = 0;
+
+    // The browser process the tab belongs to (0 when unknown), and a key that is the same for
+    // the tabs of one browser window.
+    virtual qint64 browserPid() = 0;
+    virtual QString windowKey() = 0;
+};
+
+using TabPtr = std::shared_ptr<Tab>;
+
+class Browser {
+public:
+    virtual ~Browser() = default;
+
+    virtual QList<TabPtr> tabs() = 0;
+    // A new tab in one of this browser's windows, or in a new window; null when refused.
+    virtual TabPtr openTab(const QByteArray& url, bool newWindow) = 0;
+    virtual qint64 pid() = 0;
+    virtual QString version() = 0;
+    virtual bool isConnected() = 0;
+};
+
+using BrowserPtr = std::shared_ptr<Browser>;
+
+// Every browser the program can reach: the ones it started itself and the configured endpoints.
+class BrowserSet {
+public:
+    virtual ~BrowserSet() = default;
+
+    // Connects to whatever can be reached now; false with a reason when no browser can be.
+    virtual bool reach(QString* error) = 0;
+    virtual QList<BrowserPtr> browsers() = 0;
+    // Starts a new browser of the program's own showing url; null with a reason when it cannot.
+    virtual BrowserPtr startBrowser(const QByteArray& url, QString* error) = 0;
+
+    // The tabs of every reached browser, browser by browser.
+    QList<TabPtr> tabs() {
+        QList<TabPtr> all;
+        for (const BrowserPtr& browser : browsers()) {
+            all += browser->tabs();
+        }
+        return all;
+    }
+};

@@ -1,0 +1,88 @@
+#include "ChromiumBrowser.h"
+
+#include "BrowserProcess.h"
+#include "ChromiumTab.h"
+#include "DevToolsConnection.h"
+
+#include <QJsonArray>
+
+ChromiumBrowser::ChromiumBrowser(std::shared_ptr<DevToolsConnection> connection, std::unique_ptr<BrowserProcess> process)
+    : m_connection(std::move(connection)), m_process(std::move(process)) {}
+
+std::shared_ptr<ChromiumBrowser> ChromiumBrowser::create(std::shared_ptr<DevToolsConnection> connection,
+                                                         std::unique_ptr<BrowserProcess> process, QString* error) {
+    std::shared_ptr<ChromiumBrowser> browser(new ChromiumBrowser(std::move(connection), std::move(process)));
+    DevToolsConnection* c = browser->m_connection.get();
+    const auto version = c->call(QStringLiteral("Browser.getVersion"));
+    if (!version.ok) {
+        if (error) {
+            *error = version.error;
+        }
+        return nullptr;
+    }
+    browser->m_version = version.result.value(QStringLiteral("product")).toString();
+    const auto info = c->call(QStringLiteral("SystemInfo.getProcessInfo"));
+    for (const QJsonValue& p : info.result.value(QStringLiteral("processInfo")).toArray()) {
+        if (p.toObject().value(QStringLiteral("type")).toString() == QLatin1String("browser")) {
+            browser->m_pid = qint64(p.toObject().value(QStringLiteral("id")).toDouble());
+        }
+    }
+    if (browser->m_pid == 0 && browser->m_process) {
+        browser->m_pid = browser->m_process->pid();
+    }
+    QObject::connect(c, &DevToolsConnection::event, browser.get(), &ChromiumBrowser::onEvent);
+    return browser;
+}
+
+ChromiumBrowser::~ChromiumBrowser() { close(); }
+
+bool ChromiumBrowser::isConnected() { return m_connection && m_connection->isOpen(); }
+
+void ChromiumBrowser::close() {
+    if (m_process) {
+        m_process->close();
+        m_process.reset();
+    }
+}
+
+std::shared_ptr<ChromiumTab> ChromiumBrowser::tabFor(const QString& targetId) {
+    auto known = m_tabs.value(targetId).lock();
+    if (!known) {
+        known = std::make_shared<ChromiumTab>(shared_from_this(), targetId);
+        m_tabs.insert(targetId, known);
+    }
+    return known;
+}
+
+QList<TabPtr> ChromiumBrowser::tabs() {
+    QList<TabPtr> result;
+    const auto targets = m_connection->call(QStringLiteral("Target.getTargets"));
+    for (const QJsonValue& t : targets.result.value(QStringLiteral("targetInfos")).toArray()) {
+        const QJsonObject info = t.toObject();
+        if (info.value(QStringLiteral("type")).toString() == QLatin1String("page")) {
+            result.append(tabFor(info.value(QStringLiteral("targetId")).toString()));
+        }
+    }
+    return result;
+}
+
+TabPtr ChromiumBrowser::openTab(const QByteArray& url, bool newWindow) {
+    QJsonObject params{{QStringLiteral("url"), QString::fromUtf8(url)}};
+    if (newWindow) {
+        params.insert(QStringLiteral("newWindow"), true);
+    }
+    const auto created = m_connection->call(QStringLiteral("Target.createTarget"), params);
+    if (!created.ok) {
+        return nullptr;
+    }
+    return tabFor(created.result.value(QStringLiteral("targetId")).toString());
+}
+
+void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params, const QString& sessionId) {
+    if (sessionId.isEmpty()) {
+        return;
+    }
+    if (auto tab = m_sessions.value(sessionId).lock()) {
+        tab->onEvent(method, params, sessionId);
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Browser.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class BrowserProcess;
+class DevToolsConnection;
+class ChromiumTab;
+
+// One browser reached over the DevTools Protocol: one the program started (it then owns the
+// process) or one at a configured endpoint.
+class ChromiumBrowser : public QObject, public Browser, public std::enable_shared_from_this<ChromiumBrowser> {
+    Q_OBJECT
+public:
+    // Takes over the process (may be null) and shares the connection.
+    static std::shared_ptr<ChromiumBrowser> create(std::shared_ptr<DevToolsConnection> connection,
+                                                   std::unique_ptr<BrowserProcess> process, QString* error);
+    ~ChromiumBrowser() override;
+
+    QList<TabPtr> tabs() override;
+    TabPtr openTab(const QByteArray& url, bool newWindow) override;
+    qint64 pid() override { return m_pid; }
+    QString version() override { return m_version; }
+    bool isConnected() override;
+
+    bool ownsProcess() const { return m_process != nullptr; }
+    // Closes a browser the program started; leaves one it only attached to.
+    void close();
+
+    std::shared_ptr<DevToolsConnection> connection() const { return m_connection; }
+
+private:
+    ChromiumBrowser(std::shared_ptr<DevToolsConnection> connection, std::unique_ptr<BrowserProcess> process);
+    void onEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
+    std::shared_ptr<ChromiumTab> tabFor(const QString& targetId);
+
+    std::shared_ptr<DevToolsConnection> m_connection;
+    std::unique_ptr<BrowserProcess> m_process;
+    qint64 m_pid = 0;
+    QString m_version;
+    QHash<QString, std::weak_ptr<ChromiumTab>> m_tabs;     // by target id
+    QHash<QString, std::weak_ptr<ChromiumTab>> m_sessions; // every session of a tab, frames too
+    friend class ChromiumTab;
+};

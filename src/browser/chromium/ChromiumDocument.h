@@ -1,0 +1,77 @@
+#pragma once
+
+#include "PageModel.h"
+
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class DevToolsConnection;
+class ChromiumTab;
+
+// One frame's document of a live tab. Elements are read in bulk: the first elements() call reads
+// all four tags in one script, later calls are served from that while nothing was written. Writes
+// and clicks are queued and sent as one script (in chunks on a long queue) when a read needs
+// their effect: any read after a click, the next elements() call, and flush(). The answer to a
+// flush carries every element whose state differs from what was written, so the snapshot stays
+// true without reading everything again.
+class ChromiumDocument : public Document, public std::enable_shared_from_this<ChromiumDocument> {
+public:
+    struct ElementState {
+        QByteArray id, name, type, value;
+        bool checked = false;
+        int length = 0;
+        int selectedIndex = -1;
+        QList<QByteArray> optionTexts;
+    };
+
+    ChromiumDocument(std::shared_ptr<ChromiumTab> tab, QString frameId, QString sessionId, int pendingWorld = 0);
+    ~ChromiumDocument() override;
+
+    QList<ElementPtr> elements(ElementTag tag) override;
+    int frameCount() override;
+    DocumentPtr frameDocument(int index) override;
+    void flush() override;
+
+    QString frameId() const { return m_frameId; }
+    bool isUsable();
+
+    // For the elements.
+    const ElementState* state(int list, int index);
+    void queue(int list, int index, int code, const QJsonValue& argument);
+
+private:
+    bool ensureWorld();
+    // Runs the queued operations, and then `then` (a helper call), in one script; false when the
+    // frame's document has gone.
+    bool runQueued(const QString& then, QJsonValue* thenResult);
+    void sendChunk();
+    void applyChanges(const QJsonArray& changes);
+    int storeList(const QJsonArray& list);
+    void orderFrames(QList<QString>* children);
+    QJsonValue evaluate(const QString& expression, bool* ok);
+
+    std::shared_ptr<ChromiumTab> m_tab;
+    std::shared_ptr<DevToolsConnection> m_connection;
+    QString m_frameId;
+    QString m_sessionId;
+    int m_contextId = 0;
+    int m_pendingWorld = 0;
+    bool m_helperInstalled = false;
+    bool m_dead = false;
+
+    QList<QList<ElementState>> m_lists;
+    std::array<int, 4> m_prefetched{-1, -1, -1, -1};
+    QJsonArray m_ops;
+    QList<int> m_inflight;
+    bool m_clickQueued = false;
+    bool m_opsSinceRead = false;
+
+    bool m_framesKnown = false;
+    QList<QString> m_frames;
+    QList<int> m_frameWorlds;
+    QList<std::weak_ptr<ChromiumDocument>> m_frameDocuments;
+};

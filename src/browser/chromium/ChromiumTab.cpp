@@ -1,0 +1,257 @@
+#include "ChromiumTab.h"
+
+#include "ChromiumBrowser.h"
+#include "ChromiumDocument.h"
+#include "DevToolsConnection.h"
+
+#include <QJsonArray>
+
+namespace {
+
+const QString kTargetId = QStringLiteral("targetId");
+const QString kSessionId = QStringLiteral("sessionId");
+
+QJsonObject autoAttachParams() {
+    return {{QStringLiteral("autoAttach"), true},
+            {QStringLiteral("waitForDebuggerOnStart"), false},
+            {QStringLiteral("flatten"), true}};
+}
+
+} // namespace
+
+ChromiumTab::ChromiumTab(std::shared_ptr<ChromiumBrowser> browser, QString targetId)
+    : m_browser(std::move(browser)), m_connection(m_browser->connection()), m_targetId(std::move(targetId)) {}
+
+ChromiumTab::~ChromiumTab() {
+    if (!m_sessionId.isEmpty() && m_connection->isOpen()) {
+        m_connection->forget(
+            m_connection->post(QStringLiteral("Target.detachFromTarget"), {{kSessionId, m_sessionId}}));
+    }
+    m_browser->m_sessions.remove(m_sessionId);
+    for (auto it = m_frameSessions.cbegin(); it != m_frameSessions.cend(); ++it) {
+        m_browser->m_sessions.remove(it.key());
+    }
+}
+
+bool ChromiumTab::attach() {
+    if (!m_sessionId.isEmpty()) {
+        return true;
+    }
+    const auto attached = m_connection->call(QStringLiteral("Target.attachToTarget"),
+                                             {{kTargetId, m_targetId}, {QStringLiteral("flatten"), true}});
+    if (!attached.ok) {
+        return false;
+    }
+    m_sessionId = attached.result.value(kSessionId).toString();
+    m_browser->m_sessions.insert(m_sessionId, weak_from_this());
+    m_connection->forget(m_connection->post(QStringLiteral("Page.enable"), {}, m_sessionId));
+    m_pendingAutoAttach.append(
+        m_connection->post(QStringLiteral("Target.setAutoAttach"), autoAttachParams(), m_sessionId));
+    return true;
+}
+
+void ChromiumTab::onEvent(const QString& method, const QJsonObject& params, const QString& sessionId) {
+    if (method == QLatin1String("Target.attachedToTarget")) {
+        const QJsonObject info = params.value(QStringLiteral("targetInfo")).toObject();
+        const QString session = params.value(kSessionId).toString();
+        if (info.value(QStringLiteral("type")).toString() != QLatin1String("iframe")) {
+            m_connection->forget(m_connection->post(QStringLiteral("Target.detachFromTarget"), {{kSessionId, session}}));
+            return;
+        }
+        m_frameSessions.insert(session, info.value(kTargetId).toString());
+        m_browser->m_sessions.insert(session, weak_from_this());
+        // Frames inside this frame are only attached when asked again here.
+        m_pendingAutoAttach.append(m_connection->post(QStringLiteral("Target.setAutoAttach"), autoAttachParams(), session));
+    } else if (method == QLatin1String("Target.detachedFromTarget")) {
+        const QString session = params.value(kSessionId).toString();
+        m_frameSessions.remove(session);
+        m_browser->m_sessions.remove(session);
+    } else if (sessionId == m_sessionId && params.value(QStringLiteral("frameId")).toString() == m_targetId) {
+        if (method == QLatin1String("Page.frameStartedLoading")) {
+            m_navigating = true;
+        } else if (method == QLatin1String("Page.frameStoppedLoading")) {
+            m_navigating = false;
+        }
+    }
+}
+
+void ChromiumTab::settleAttachments() {
+    while (!m_pendingAutoAttach.isEmpty()) {
+        m_connection->wait(m_pendingAutoAttach.takeFirst());
+    }
+}
+
+bool ChromiumTab::readFrames() {
+    settleAttachments();
+    QList<QString> sessions{m_sessionId};
+    sessions += m_frameSessions.keys();
+    QList<int> ids;
+    for (const QString& session : sessions) {
+        ids.append(m_connection->post(QStringLiteral("Page.getFrameTree"), {}, session));
+    }
+    m_frames.clear();
+    QHash<QString, QString> parentOfRoot; // out-of-process frame roots: frame id -> parent frame id
+    for (int i = 0; i < sessions.size(); ++i) {
+        const auto reply = m_connection->wait(ids[i]);
+        if (!reply.ok) {
+            if (i == 0) {
+                return false;
+            }
+            continue;
+        }
+        // Depth first through the tree this session holds.
+        QList<std::pair<QJsonObject, QString>> stack{{reply.result.value(QStringLiteral("frameTree")).toObject(), QString()}};
+        while (!stack.isEmpty()) {
+            auto [tree, parent] = stack.takeLast();
+            const QJsonObject frameObject = tree.value(QStringLiteral("frame")).toObject();
+            const QString id = frameObject.value(QStringLiteral("id")).toString();
+            if (parent.isEmpty()) {
+                parent = frameObject.value(QStringLiteral("parentId")).toString();
+            }
+            Frame& frame = m_frames[id];
+            frame.sessionId = sessions[i];
+            frame.parentId = parent;
+            const QJsonArray children = tree.value(QStringLiteral("childFrames")).toArray();
+            for (qsizetype c = children.size() - 1; c >= 0; --c) {
+                stack.append({children[c].toObject(), id});
+            }
+        }
+    }
+    // Children in the order the frame tree gives; documents put them into document order.
+    for (auto it = m_frames.begin(); it != m_frames.end(); ++it) {
+        if (!it->parentId.isEmpty() && m_frames.contains(it->parentId) && it.key() != m_targetId) {
+            m_frames[it->parentId].children.append(it.key());
+        }
+    }
+    return m_frames.contains(m_targetId);
+}
+
+const ChromiumTab::Frame* ChromiumTab::frame(const QString& frameId) const {
+    auto it = m_frames.constFind(frameId);
+    return it == m_frames.cend() ? nullptr : &it.value();
+}
+
+void ChromiumTab::registerDocument(const std::shared_ptr<ChromiumDocument>& document) {
+    m_documents.append(document);
+}
+
+void ChromiumTab::flushDocuments(ChromiumDocument* except) {
+    for (qsizetype i = 0; i < m_documents.size();) {
+        auto document = m_documents[i].lock();
+        if (!document) {
+            m_documents.removeAt(i);
+            continue;
+        }
+        if (document.get() != except) {
+            document->flush();
+        }
+        ++i;
+    }
+}
+
+DocumentPtr ChromiumTab::document() {
+    if (!attach()) {
+        return nullptr;
+    }
+    flushDocuments(nullptr);
+    if (!readFrames()) {
+        return nullptr;
+    }
+    auto document = std::make_shared<ChromiumDocument>(shared_from_this(), m_targetId, m_sessionId);
+    registerDocument(document);
+    return document->isUsable() ? document : nullptr;
+}
+
+QJsonObject ChromiumTab::pageState(bool* ok) {
+    *ok = false;
+    if (!attach()) {
+        return {};
+    }
+    const auto reply = m_connection->call(
+        QStringLiteral("Runtime.evaluate"),
+        {{QStringLiteral("expression"),
+          QStringLiteral("({focus: document.hasFocus(), visibility: document.visibilityState, ready: document.readyState})")},
+         {QStringLiteral("returnByValue"), true}},
+        m_sessionId);
+    *ok = reply.ok && !reply.result.contains(QStringLiteral("exceptionDetails"));
+    return reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toObject();
+}
+
+bool ChromiumTab::hasFocus() {
+    bool ok = false;
+    return pageState(&ok).value(QStringLiteral("focus")).toBool();
+}
+
+bool ChromiumTab::isVisible() {
+    bool ok = false;
+    return pageState(&ok).value(QStringLiteral("visibility")).toString() == QLatin1String("visible");
+}
+
+bool ChromiumTab::isBusy(bool* okOut) {
+    const auto info = m_connection->call(QStringLiteral("Target.getTargetInfo"), {{kTargetId, m_targetId}});
+    if (okOut) {
+        *okOut = info.ok;
+    }
+    if (!info.ok) {
+        return false;
+    }
+    if (m_navigateReply != 0) {
+        // A navigation that has not been answered has not even committed its new document.
+        if (!m_connection->ready(m_navigateReply, 0)) {
+            return true;
+        }
+        m_connection->wait(m_navigateReply, 0);
+        m_navigateReply = 0;
+    }
+    bool ok = false;
+    const QJsonObject state = pageState(&ok);
+    // A document that cannot be asked is being replaced.
+    return m_navigating || !ok || state.value(QStringLiteral("ready")).toString() != QLatin1String("complete");
+}
+
+bool ChromiumTab::navigate(const QByteArray& url) {
+    if (!attach()) {
+        return false;
+    }
+    flushDocuments(nullptr);
+    m_navigating = true;
+    const int id = m_connection->post(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), QString::fromUtf8(url)}},
+                                      m_sessionId);
+    // The answer comes when the new document commits, which a slow server may delay for long;
+    // a quick refusal (a malformed address) is still seen.
+    if (m_navigateReply != 0) {
+        m_connection->forget(m_navigateReply);
+        m_navigateReply = 0;
+    }
+    if (!m_connection->ready(id, 2000)) {
+        m_navigateReply = id;
+        return true;
+    }
+    const auto reply = m_connection->wait(id, 0);
+    if (reply.ok && reply.result.value(QStringLiteral("errorText")).toString().isEmpty()) {
+        return true;
+    }
+    m_navigating = false;
+    return false;
+}
+
+QByteArray ChromiumTab::title() {
+    const auto info = m_connection->call(QStringLiteral("Target.getTargetInfo"), {{kTargetId, m_targetId}});
+    return info.result.value(QStringLiteral("targetInfo")).toObject().value(QStringLiteral("title")).toString().toUtf8();
+}
+
+QByteArray ChromiumTab::url() {
+    const auto info = m_connection->call(QStringLiteral("Target.getTargetInfo"), {{kTargetId, m_targetId}});
+    return info.result.value(QStringLiteral("targetInfo")).toObject().value(QStringLiteral("url")).toString().toUtf8();
+}
+
+qint64 ChromiumTab::browserPid() { return m_browser->pid(); }
+
+QString ChromiumTab::windowKey() {
+    const auto reply = m_connection->call(QStringLiteral("Browser.getWindowForTarget"), {{kTargetId, m_targetId}});
+    if (!reply.ok) {
+        return {};
+    }
+    return QString::number(m_browser->pid()) + QLatin1Char('/') +
+           QString::number(reply.result.value(QStringLiteral("windowId")).toInteger());
+}

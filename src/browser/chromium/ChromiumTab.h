@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Browser.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class ChromiumBrowser;
+class ChromiumDocument;
+class DevToolsConnection;
+
+// One page target. Its own session and the sessions of its out-of-process frames (attached
+// automatically, also inside nested frames) share the browser's connection.
+class ChromiumTab : public Tab, public std::enable_shared_from_this<ChromiumTab> {
+public:
+    ChromiumTab(std::shared_ptr<ChromiumBrowser> browser, QString targetId);
+    ~ChromiumTab() override;
+
+    QByteArray title() override;
+    QByteArray url() override;
+    bool hasFocus() override;
+    bool isVisible() override;
+    bool isBusy(bool* ok = nullptr) override;
+    DocumentPtr document() override;
+    bool navigate(const QByteArray& url) override;
+    qint64 browserPid() override;
+    QString windowKey() override;
+
+    QString targetId() const { return m_targetId; }
+    std::shared_ptr<DevToolsConnection> connection() const { return m_connection; }
+
+    // The frames below frameId in the frame tree, with the session each is reached in.
+    struct Frame {
+        QString sessionId;
+        QString parentId;
+        QList<QString> children;
+    };
+    const Frame* frame(const QString& frameId) const;
+
+    // Every queued write of every document of this tab is carried out (frames share a page).
+    void flushDocuments(ChromiumDocument* except);
+    void registerDocument(const std::shared_ptr<ChromiumDocument>& document);
+
+    // Events of this tab's sessions, passed on by the browser.
+    void onEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
+
+private:
+    bool attach();
+    bool readFrames();
+    QJsonObject pageState(bool* ok);
+    void settleAttachments();
+
+    std::shared_ptr<ChromiumBrowser> m_browser;
+    std::shared_ptr<DevToolsConnection> m_connection;
+    QString m_targetId;
+    QString m_sessionId;
+    bool m_navigating = false;
+    int m_navigateReply = 0;
+    QList<int> m_pendingAutoAttach;
+    QHash<QString, QString> m_frameSessions; // session id -> the frame (target) id it roots
+    QHash<QString, Frame> m_frames;
+    QList<std::weak_ptr<ChromiumDocument>> m_documents;
+};

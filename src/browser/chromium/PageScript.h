@@ -1,0 +1,79 @@
+#pragma once
+
+// The helper the backend installs once in its own isolated world of every frame it touches.
+// Scripts of that world see the page's elements but none of the page's own script objects, so
+// writes go through the browser's native property setters even when a page overrides them on its
+// elements (as script frameworks with controlled inputs do); the events dispatched here still
+// reach the page's listeners.
+//
+// Elements are handed out in lists (one per elements() call); every element is described by
+//   [id, name, type, value, checked, length, selectedIndex, optionTexts]
+// and the helper remembers, per list, the description the program believes, so that after a batch
+// of writes and clicks it can answer with only the elements whose state differs from that belief.
+inline constexpr const char* kPageHelperScript = R"JS(
+(() => {
+  if (globalThis.__bramblequill) return true;
+  const tags = ['input', 'select', 'textarea', 'button'];
+  const S = (v) => (v === undefined || v === null) ? '' : String(v);
+  const describe = (e, withTexts) => {
+    const select = e instanceof HTMLSelectElement;
+    const d = [S(e.id), S(e.getAttribute('name') === null ? '' : e.name), S(e.type),
+               select ? '' : S(e.value), e.checked ? 1 : 0,
+               select ? e.options.length : 0, select ? e.selectedIndex : -1, []];
+    if (select && withTexts) d[7] = Array.from(e.options, (o) => S(o.text));
+    return d;
+  };
+  const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2] && a[3] === b[3] &&
+                         a[4] === b[4] && a[5] === b[5] && a[6] === b[6];
+  const setter = (e, p) => {
+    for (let o = Object.getPrototypeOf(e); o; o = Object.getPrototypeOf(o)) {
+      const d = Object.getOwnPropertyDescriptor(o, p);
+      if (d && d.set) return d.set;
+    }
+    return null;
+  };
+  const fire = (e) => {
+    e.dispatchEvent(new Event('input', {bubbles: true}));
+    e.dispatchEvent(new Event('change', {bubbles: true}));
+  };
+  const B = globalThis.__bramblequill = {lists: [], beliefs: []};
+  B.read = (tag) => {
+    const elements = Array.from(document.getElementsByTagName(tags[tag]));
+    const described = elements.map((e) => describe(e, true));
+    B.lists.push(elements);
+    B.beliefs.push(described.map((d) => d.slice(0, 7)));
+    return [B.lists.length - 1, described];
+  };
+  B.readAll = () => [0, 1, 2, 3].map(B.read);
+  // ops: [list, index, code, argument]; 0 value, 1 checked, 2 selectedIndex, 3 click.
+  B.run = (ops, wantChanges) => {
+    let failed = 0;
+    for (const [l, i, code, arg] of ops) {
+      const e = B.lists[l] && B.lists[l][i];
+      const belief = B.beliefs[l] && B.beliefs[l][i];
+      if (!e) { ++failed; continue; }
+      try {
+        if (code === 0) { setter(e, 'value').call(e, arg); belief[3] = arg; fire(e); }
+        else if (code === 1) { setter(e, 'checked').call(e, !!arg); belief[4] = arg ? 1 : 0; fire(e); }
+        else if (code === 2) { setter(e, 'selectedIndex').call(e, arg); belief[6] = arg; fire(e); }
+        else if (code === 3) { e.click(); }
+      } catch (err) { ++failed; }
+    }
+    const changes = [];
+    if (wantChanges) {
+      B.lists.forEach((list, l) => list.forEach((e, i) => {
+        const now = describe(e, false);
+        const was = B.beliefs[l][i];
+        if (!same(now, was)) {
+          if (now[5] !== was[5]) now[7] = Array.from(e.options, (o) => S(o.text));
+          else now[7] = null;
+          B.beliefs[l][i] = now.slice(0, 7);
+          changes.push([l, i, now]);
+        }
+      }));
+    }
+    return [failed, changes];
+  };
+  return true;
+})()
+)JS";

@@ -1,0 +1,149 @@
+#include "ChromiumDocument.h"
+#include "DevToolsConnection.h"
+#include "LiveBrowser.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Evaluates expression in the page's own world of the top frame and returns the value as JSON.
+QByteArray pageValue(const std::shared_ptr<ChromiumTab>& tab, const QString& expression) {
+    auto c = tab->connection();
+    const auto attached = c->call(QStringLiteral("Target.attachToTarget"),
+                                  {{QStringLiteral("targetId"), tab->targetId()}, {QStringLiteral("flatten"), true}});
+    const QString session = attached.result.value(QStringLiteral("sessionId")).toString();
+    const auto reply = c->call(QStringLiteral("Runtime.evaluate"),
+                               {{QStringLiteral("expression"), QStringLiteral("JSON.stringify(%1)").arg(expression)},
+                                {QStringLiteral("returnByValue"), true}},
+                               session);
+    c->call(QStringLiteral("Target.detachFromTarget"), {{QStringLiteral("sessionId"), session}});
+    return reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toString().toUtf8();
+}
+
+struct OpenTab {
+    std::shared_ptr<ChromiumTab> tab;
+    ~OpenTab() { LiveBrowser::close(tab); }
+};
+
+const QByteArray kMixedPage = R"(<html><head><title>Mixed</title></head><body><form>
+<input type="text" name=" a " id="ia" value="x">
+<input type="checkbox" name="c" checked>
+<input type="radio" name="r" value="r1"><input type="radio" name="r" value="r2" checked>
+<input type="password" name="p">
+<input type="hidden" name="h" value="hv">
+<input name="notype">
+<input type="submit" name="go" value="Go">
+<select name="s"><option>one</option><option selected>  two  </option><option>three</option></select>
+<select name="empty"></select>
+<textarea name="t">text
+area</textarea>
+<button type="button" id="b1">B</button>
+</form></body></html>)";
+
+TEST(ChromiumDocument, ReadsEveryTagInDocumentOrder) {
+    REQUIRE_BROWSER();
+    OpenTab open{LiveBrowser::instance().open(LiveBrowser::instance().page("/mixed.html", kMixedPage))};
+    ASSERT_TRUE(open.tab);
+    EXPECT_EQ(open.tab->title(), "Mixed");
+    DocumentPtr document = open.tab->document();
+    ASSERT_TRUE(document);
+
+    const auto inputs = document->elements(ElementTag::Input);
+    ASSERT_EQ(inputs.size(), 8);
+    const QList<QByteArray> types{"text", "checkbox", "radio", "radio", "password", "hidden", "text", "submit"};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(inputs[i]->type(), types[i]) << i;
+    }
+    EXPECT_EQ(inputs[0]->name(), " a ");
+    EXPECT_EQ(inputs[0]->id(), "ia");
+    EXPECT_EQ(inputs[0]->value(), "x");
+    EXPECT_TRUE(inputs[1]->checked());
+    EXPECT_FALSE(inputs[2]->checked());
+    EXPECT_TRUE(inputs[3]->checked());
+    EXPECT_EQ(inputs[3]->value(), "r2");
+    EXPECT_EQ(inputs[5]->value(), "hv");
+
+    const auto selects = document->elements(ElementTag::Select);
+    ASSERT_EQ(selects.size(), 2);
+    EXPECT_EQ(selects[0]->length(), 3);
+    EXPECT_EQ(selects[0]->selectedIndex(), 1);
+    QByteArray text;
+    ASSERT_TRUE(selects[0]->optionText(1, &text));
+    EXPECT_EQ(text, "two");
+    EXPECT_FALSE(selects[0]->optionText(3, &text));
+    EXPECT_EQ(selects[1]->length(), 0);
+    EXPECT_EQ(selects[1]->selectedIndex(), -1);
+
+    const auto areas = document->elements(ElementTag::TextArea);
+    ASSERT_EQ(areas.size(), 1);
+    EXPECT_EQ(areas[0]->type(), "textarea");
+    EXPECT_EQ(areas[0]->value(), "text\narea");
+    const auto buttons = document->elements(ElementTag::Button);
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->type(), "button");
+    EXPECT_EQ(buttons[0]->id(), "b1");
+    EXPECT_EQ(document->frameCount(), 0);
+}
+
+const QByteArray kEventsPage = R"(<html><body>
+<input id="plain"><input type="checkbox" id="box"><select id="sel"><option>a</option><option>b</option></select>
+<textarea id="area"></textarea><input id="ctl"><input id="mirror">
+<script>
+  window.events = [];
+  for (const type of ['input', 'change'])
+    document.addEventListener(type, (e) => events.push(type + ':' + e.target.id));
+  // A page whose own setter would hide a write, as frameworks with controlled inputs do: the
+  // input keeps its state and puts it back unless an input event brings a new value.
+  const el = document.getElementById('ctl');
+  const native = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value');
+  let state = 'initial', tracked = 'initial';
+  Object.defineProperty(el, 'value', {configurable: true,
+    get() { return native.get.call(this); }, set(v) { tracked = String(v); native.set.call(this, v); }});
+  el.value = state;
+  el.addEventListener('input', () => { const now = native.get.call(el); if (now !== tracked) state = tracked = now; });
+  setInterval(() => { if (native.get.call(el) !== state) el.value = state; }, 5);
+  window.controlled = () => state;
+  // A click on the box changes another field.
+  document.getElementById('box').addEventListener('click', () => {
+    document.getElementById('mirror').value = 'clicked ' + document.getElementById('box').checked; });
+</script></body></html>)";
+
+TEST(ChromiumDocument, WritesGoThroughNativeSettersWithEventsAndClicksAreSeenByLaterReads) {
+    REQUIRE_BROWSER();
+    OpenTab open{LiveBrowser::instance().open(LiveBrowser::instance().page("/events.html", kEventsPage))};
+    ASSERT_TRUE(open.tab);
+    DocumentPtr document = open.tab->document();
+    ASSERT_TRUE(document);
+    auto inputs = document->elements(ElementTag::Input);
+    ASSERT_EQ(inputs.size(), 4);
+    inputs[0]->setValue("written \xc3\xa9");
+    inputs[1]->setChecked(true);
+    inputs[2]->setValue("typed");
+    document->elements(ElementTag::Select)[0]->setSelectedIndex(1);
+    document->elements(ElementTag::TextArea)[0]->setValue("line1\nline2");
+    document->flush();
+
+    EXPECT_EQ(pageValue(open.tab, QStringLiteral("events")),
+              R"(["input:plain","change:plain","input:box","change:box","input:ctl","change:ctl",)"
+              R"("input:sel","change:sel","input:area","change:area"])");
+    LiveBrowser::waitMs(100); // the controlled input's next render
+    EXPECT_EQ(pageValue(open.tab, QStringLiteral("[document.getElementById('plain').value, "
+                                                 "document.getElementById('box').checked, controlled(), "
+                                                 "document.getElementById('ctl').value, "
+                                                 "document.getElementById('sel').selectedIndex, "
+                                                 "document.getElementById('area').value]")),
+              R"(["written é",true,"typed","typed",1,"line1\nline2"])");
+
+    // The box is checked now; a click unchecks it and its handler writes the mirror field, which
+    // the very next read sees.
+    inputs = document->elements(ElementTag::Input);
+    inputs[1]->click();
+    EXPECT_EQ(inputs[3]->value(), "clicked false");
+    EXPECT_FALSE(inputs[1]->checked());
+    inputs[1]->click();
+    EXPECT_TRUE(inputs[1]->checked());
+}
+
+} // namespace
