@@ -1,10 +1,13 @@
 #include "CMainApp.h"
 
 #include "AppStorage.h"
+#include "BrowserCommands.h"
 #include "CMainWindow.h"
 #include "DataFolder.h"
+#include "EventLoopWaiter.h"
 #include "FormDialogs.h"
 #include "GlobalHotKeys.h"
+#include "LiveBrowsers.h"
 #include "MessageBoxes.h"
 #include "SingleInstance.h"
 #include "Storage.h"
@@ -16,7 +19,6 @@ int CMainApp::run(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString displayName = CMainWindow::displayName();
     QApplication::setApplicationName(QStringLiteral("Bramblequill"));
-    QApplication::setApplicationDisplayName(displayName);
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QString dataFolder = DataFolder();
@@ -46,6 +48,11 @@ int CMainApp::run(int argc, char** argv) {
     GlobalHotKeys hotKeys;
     CMainWindow window(storage.settings, storage.forms, files, reporter, dialogs, &hotKeys);
     reporter.setOwner(&window);
+    LiveBrowsers browsers(dataFolder);
+    EventLoopWaiter waiter;
+    BrowserCommands commands(window, browsers, waiter);
+    window.setWebFormCommands(&commands);
+    window.setOpenBrowser([&commands] { commands.OpenBrowser(); });
     QObject::connect(&instance, &SingleInstance::showRequested, &window, &CMainWindow::onSecondStart);
     QObject::connect(&window, &CMainWindow::exited, &app, &QApplication::quit, Qt::QueuedConnection);
     // The end of the session ends the program in order, as the Exit command does.

@@ -30,6 +30,7 @@ void showOnly(QWidget* widget, bool shown) {
 CWindowSavedNew::CWindowSavedNew(const FormList& forms, const Setup& setup, QWidget* owner)
     : QDialog(owner), m_forms(forms), m_setup(setup) {
     setWindowTitle(QStringLiteral("New/Select Form"));
+    setMinimumWidth(360);
     setModal(true);
     m_label = new QLabel(QStringLiteral("Name"), this);
     m_name = new QLineEdit(this);
