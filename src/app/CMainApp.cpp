@@ -11,6 +11,7 @@
 #include "MessageBoxes.h"
 #include "SingleInstance.h"
 #include "Storage.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,6 +60,9 @@ int CMainApp::run(int argc, char** argv) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) {
         window.ExitProgram();
     });
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
+                     [&window] { window.ExitProgram(); });
     window.InitMainWindow();
     return app.exec();
 }

@@ -329,6 +329,29 @@ TEST_F(EndToEnd, SaveFillAndSubmitAPageWithTheHotKeys) {
     EXPECT_EQ(submitted.queryItemValue("go"), "Go");
 }
 
+TEST_F(EndToEnd, ClosingHidesInTheTrayAndASecondStartBringsTheWindowBack) {
+    m_program.setProcessEnvironment(m_env);
+    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program.start(BQ_PROGRAM, {});
+    ASSERT_TRUE(m_program.waitForStarted());
+    const QByteArray mainWindow = waitForWindow("^Bramble Quill$");
+    ASSERT_FALSE(mainWindow.isEmpty());
+    QThread::msleep(1500); // the tray icon docks: closing then hides rather than minimises
+
+    xdo({"windowactivate", "--sync", mainWindow});
+    xdo({"key", "alt+F4"});
+    EXPECT_TRUE(waitFor([&] { return xdo({"search", "--onlyvisible", "--name", "^Bramble Quill$"}).isEmpty(); }));
+    EXPECT_EQ(m_program.state(), QProcess::Running);
+
+    QProcess second;
+    second.setProcessEnvironment(m_env);
+    second.start(BQ_PROGRAM, {});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(waitForWindow("^Bramble Quill$").isEmpty());
+    EXPECT_EQ(m_program.state(), QProcess::Running);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
