@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <memory>
 
 // The tab the user is looking at, as the hot-key commands read it.

@@ -176,8 +176,8 @@ void BrowserCommands::FillWebForm(int mode, int forcedFormIndex) {
         return;
     WindowFormChoice dialog(m_window);
     const FillContext context{m_window.settings(), reporter, m_waiter};
-    FillRecognisedPage(*document, forms, page, mode == 1 ? FillModeFillSubmit : FillModeFill, forcedFormIndex,
-                       context, m_choice, dialog);
+    FillRecognisedPage(*document, forms, page, mode == 1 ? FillModeFillSubmit : FillModeFill, forcedFormIndex, context,
+                       m_choice, dialog);
     document->flush();
 }
 

@@ -24,7 +24,8 @@ int CMainApp::run(int argc, char** argv) {
 
     const QString dataFolder = DataFolder();
     if (dataFolder.isEmpty()) {
-        ShowMessageBox(nullptr, QStringLiteral("Error"), QString(), QStringLiteral("%1 is not installed.").arg(displayName));
+        ShowMessageBox(nullptr, QStringLiteral("Error"), QString(),
+                       QStringLiteral("%1 is not installed.").arg(displayName));
         return 1;
     }
     QDir::setCurrent(dataFolder);
@@ -57,9 +58,8 @@ int CMainApp::run(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::showRequested, &window, &CMainWindow::onSecondStart);
     QObject::connect(&window, &CMainWindow::exited, &app, &QApplication::quit, Qt::QueuedConnection);
     // The end of the session ends the program in order, as the Exit command does.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) {
-        window.ExitProgram();
-    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.ExitProgram(); });
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&window] { window.ExitProgram(); });

@@ -190,9 +190,9 @@ void CMainWindow::buildToolBar() {
         const char* label;
         int image;
     } buttons[] = {
-        {CmdTools, "Tools", 98}, {CmdHelpPages, "Help", 24}, {CmdGap, nullptr, 31},  {CmdNew, "New", 96},
-        {CmdDuplicate, "Duplicate", 97}, {CmdDelete, "Delete", 67}, {CmdGap, nullptr, 31}, {CmdLock, "Lock", 94},
-        {CmdGap, nullptr, 31}, {CmdSave, "Save", 26}, {CmdExit, "Exit", 25},
+        {CmdTools, "Tools", 98},         {CmdHelpPages, "Help", 24}, {CmdGap, nullptr, 31}, {CmdNew, "New", 96},
+        {CmdDuplicate, "Duplicate", 97}, {CmdDelete, "Delete", 67},  {CmdGap, nullptr, 31}, {CmdLock, "Lock", 94},
+        {CmdGap, nullptr, 31},           {CmdSave, "Save", 26},      {CmdExit, "Exit", 25},
     };
     for (const auto& b : buttons) {
         if (b.command == CmdGap) {
@@ -259,7 +259,8 @@ void CMainWindow::buildTray() {
     connect(m_trayMenu, &QMenu::triggered, this, [this](QAction* action) {
         // Run after the menu has closed, so that a dialog the command opens gets the input.
         const int command = action->data().toInt();
-        QMetaObject::invokeMethod(this, [this, command] { runCommand(command); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, command] { runCommand(command); }, Qt::QueuedConnection);
     });
 
     m_trayIcon = new QSystemTrayIcon(ProgramIcon(), this);

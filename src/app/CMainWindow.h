@@ -11,7 +11,6 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 
 class CPage;
@@ -33,8 +32,8 @@ class CMainWindow : public QWidget {
 public:
     static QString displayName() { return QStringLiteral("Bramble Quill"); }
 
-    CMainWindow(AppSettings& settings, FormList& forms, AppStorage& storage, Reporter& reporter,
-                FormDialogs& dialogs, GlobalHotKeys* hotKeys = nullptr);
+    CMainWindow(AppSettings& settings, FormList& forms, AppStorage& storage, Reporter& reporter, FormDialogs& dialogs,
+                GlobalHotKeys* hotKeys = nullptr);
     ~CMainWindow() override;
 
     void InitMainWindow();

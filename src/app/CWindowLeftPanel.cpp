@@ -3,7 +3,6 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTreeWidget>
-
 #include <algorithm>
 #include <numeric>
 

@@ -96,8 +96,8 @@ void CMainWindow::DuplicateForm() {
                            ReportIcon::Message);
         return;
     }
-    const QString question = QStringLiteral("Are you sure you want to duplicate '%1' form?")
-                                 .arg(QString::fromUtf8(m_forms.name(source)));
+    const QString question =
+        QStringLiteral("Are you sure you want to duplicate '%1' form?").arg(QString::fromUtf8(m_forms.name(source)));
     if (!m_reporter.question(QStringLiteral("Warning"), QString(), question, ReportIcon::Question)) {
         releaseButton(CmdDuplicate);
         return;

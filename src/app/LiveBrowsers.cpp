@@ -78,8 +78,14 @@ QList<BrowserPtr> LiveBrowsers::reachableBrowsers() {
 }
 
 TargetPagePtr LiveBrowsers::FindTargetBrowser(TargetPurpose purpose, Reporter& reporter) {
+    const QList<BrowserPtr> browsers = reachableBrowsers();
+    if (browsers.isEmpty()) {
+        reporter.error(QStringLiteral(
+            "No browser can be reached. Open one from the tray menu, or start it with remote debugging."));
+        return nullptr;
+    }
     QList<TabPtr> visible;
-    for (const BrowserPtr& browser : reachableBrowsers()) {
+    for (const BrowserPtr& browser : browsers) {
         for (const TabPtr& tab : browser->tabs()) {
             if (tab->hasFocus())
                 return std::make_shared<TabTarget>(tab);
@@ -102,7 +108,8 @@ bool LiveBrowsers::OpenBrowser(QString* error) {
     if (!process)
         return false;
     std::shared_ptr<DevToolsConnection> connection = process->connection();
-    std::shared_ptr<ChromiumBrowser> browser = ChromiumBrowser::create(std::move(connection), std::move(process), error);
+    std::shared_ptr<ChromiumBrowser> browser =
+        ChromiumBrowser::create(std::move(connection), std::move(process), error);
     if (!browser)
         return false;
     m_started << browser;

@@ -19,8 +19,7 @@ QFont boxFont() {
 
 } // namespace
 
-CReportBox::CReportBox(QWidget* owner, const QString& caption, const QString& heading, const QString&,
-                       ReportIcon icon)
+CReportBox::CReportBox(QWidget* owner, const QString& caption, const QString& heading, const QString&, ReportIcon icon)
     : QDialog(owner) {
     setWindowTitle(caption);
     setWindowIcon(QIcon(ReportIconImage(icon)));
@@ -106,8 +105,7 @@ void ShowMessageBox(QWidget* owner, const QString& caption, const QString& headi
     box.exec();
 }
 
-bool AskQuestion(QWidget* owner, const QString& caption, const QString& heading, const QString& text,
-                 ReportIcon icon) {
+bool AskQuestion(QWidget* owner, const QString& caption, const QString& heading, const QString& text, ReportIcon icon) {
     CAnswerBox box(owner, caption, heading, text, icon);
     return box.exec() == QDialog::Accepted;
 }
@@ -116,7 +114,6 @@ void WidgetReporter::message(const QString& caption, const QString& heading, con
     ShowMessageBox(m_owner, caption, heading, text, icon);
 }
 
-bool WidgetReporter::question(const QString& caption, const QString& heading, const QString& text,
-                              ReportIcon icon) {
+bool WidgetReporter::question(const QString& caption, const QString& heading, const QString& text, ReportIcon icon) {
     return AskQuestion(m_owner, caption, heading, text, icon);
 }

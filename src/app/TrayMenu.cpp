@@ -162,8 +162,8 @@ void TrayMenu::drawItem(QPainter& p, const TrayMenuItem& item, const QRect& r, b
     p.fillRect(body, menu);
 
     const QRect imageBox(r.left() + 26, r.top(), 20, 20);
-    const QRect textArea(item.hasImage ? r.left() + 46 : body.left(), r.top(), r.right() - (item.hasImage ? r.left() + 46 : body.left()) + 1,
-                         r.height());
+    const QRect textArea(item.hasImage ? r.left() + 46 : body.left(), r.top(),
+                         r.right() - (item.hasImage ? r.left() + 46 : body.left()) + 1, r.height());
     p.fillRect(textArea, background);
     p.setPen(frame);
     p.drawRect(textArea.adjusted(0, 0, -1, -1));

@@ -18,9 +18,9 @@ class CWindowSavedNew : public QDialog {
 public:
     struct Setup {
         bool naming = true;
-        bool allFormsList = true;   // selection mode: all forms from the start, else the candidates
-        int currentFormIndex = -1;  // preselected in the all-forms list; -1 preselects the first form
-        QList<int> candidates;      // form indexes in list order
+        bool allFormsList = true;  // selection mode: all forms from the start, else the candidates
+        int currentFormIndex = -1; // preselected in the all-forms list; -1 preselects the first form
+        QList<int> candidates;     // form indexes in list order
     };
 
     CWindowSavedNew(const FormList& forms, const Setup& setup, QWidget* owner = nullptr);

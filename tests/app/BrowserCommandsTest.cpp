@@ -1,4 +1,5 @@
 #include "BrowserCommands.h"
+
 #include "RecordingWaiter.h"
 #include "ShellFixture.h"
 #include "TestPage.h"
@@ -92,8 +93,7 @@ TEST(BrowserCommands, SaveAsksForANameAndStoresThePageAsANewForm) {
     shell.dialogs.name("  Login  ");
     w.onHotKey(HotKeySaveId);
 
-    EXPECT_EQ(shell.reporter.lines(),
-              QStringList({"ATTENTION!: This name is incorrect. Please, enter another name."}));
+    EXPECT_EQ(shell.reporter.lines(), QStringList({"ATTENTION!: This name is incorrect. Please, enter another name."}));
     ASSERT_EQ(shell.forms.count(), 2);
     const FormRecord& form = shell.forms.at(1);
     EXPECT_EQ(form.name, "Login");
@@ -222,7 +222,7 @@ TEST(BrowserCommands, ASecondCommandWhileOneWaitsIsRefused) {
     int fillsDuringWait = 0;
     shell.waiter.during = [&] {
         const qsizetype before = page->events().size();
-        w.onHotKey(HotKeyFillId);  // refused: nothing more happens to the page
+        w.onHotKey(HotKeyFillId);             // refused: nothing more happens to the page
         w.runCommand(CmdDeleteWithoutAsking); // refused too: the form stays
         fillsDuringWait += int(page->events().size() - before);
     };

@@ -203,8 +203,7 @@ protected:
         screenshot("failure.png", {});
         return {};
     }
-    template <typename Check>
-    bool waitFor(Check check, int timeoutMs = 15000) {
+    template <typename Check> bool waitFor(Check check, int timeoutMs = 15000) {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < timeoutMs) {

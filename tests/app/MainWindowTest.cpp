@@ -1,5 +1,5 @@
-#include "ShellFixture.h"
 #include "CWindowRightPanel.h"
+#include "ShellFixture.h"
 #include "SplitterBar.h"
 #include "TrayMenu.h"
 
@@ -17,13 +17,12 @@ TEST(MainWindow, StartsOnTheSettingsPageWithTheToolsTreeAndEveryPageRegistered) 
     EXPECT_EQ(w.currentPage(), PageSettings);
     EXPECT_EQ(shell.window->leftPanel()->selectedPage(), PageSettings);
     EXPECT_TRUE(w.isPressed(CmdTools));
-    EXPECT_EQ(shell.treeTexts(),
-              QStringList({"Settings", "Form filling settings", "Forms list", "  bank", "  mail"}));
+    EXPECT_EQ(shell.treeTexts(), QStringList({"Settings", "Form filling settings", "Forms list", "  bank", "  mail"}));
     const struct {
         int page;
         QSize minimum;
-    } pages[] = {{PageSettings, {560, 535}},     {PageFillSettings, {560, 535}}, {PageHelp, {450, 450}},
-                 {PageAbout, {450, 400}},        {PageCheckUpdates, {470, 420}}, {PageFormsList, {450, 450}},
+    } pages[] = {{PageSettings, {560, 535}},    {PageFillSettings, {560, 535}},   {PageHelp, {450, 450}},
+                 {PageAbout, {450, 400}},       {PageCheckUpdates, {470, 420}},   {PageFormsList, {450, 450}},
                  {PageFirstEditor, {450, 500}}, {PageFirstEditor + 1, {450, 500}}};
     for (const auto& p : pages) {
         ASSERT_NE(w.page(p.page), nullptr) << p.page;
@@ -153,8 +152,8 @@ TEST(MainWindow, SplitterDragStopsAtItsLimitsAndRelaysOut) {
 
     const QPoint centre(1, bar->height() / 2);
     QTest::mousePress(bar, Qt::LeftButton, {}, centre);
-    QMouseEvent move(QEvent::MouseMove, QPointF(centre + QPoint(2000, 0)), bar->mapToGlobal(QPointF(centre + QPoint(2000, 0))),
-                     Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre + QPoint(2000, 0)),
+                     bar->mapToGlobal(QPointF(centre + QPoint(2000, 0))), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(bar, &move);
     EXPECT_EQ(bar->trackerPosition(), 437);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, centre + QPoint(2000, 0));

@@ -10,7 +10,6 @@
 
 #include <QTreeWidget>
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
 

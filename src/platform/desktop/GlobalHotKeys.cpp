@@ -3,9 +3,8 @@
 #include "HotKeyMap.h"
 
 #include <QGuiApplication>
-#include <xcb/xcb.h>
-
 #include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -133,8 +132,8 @@ bool GlobalHotKeys::nativeEventFilter(const QByteArray& eventType, void* message
     if ((event->response_type & 0x7F) != XCB_KEY_PRESS)
         return false;
     auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
-    const quint16 state = press->state & ~kIgnoredMask &
-                          (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
+    const quint16 state =
+        press->state & ~kIgnoredMask & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
     for (auto it = m_keys.constBegin(); it != m_keys.constEnd(); ++it) {
         if (it->keycode == press->detail && it->modifiers == state) {
             // Queued: the command may open dialogs, which must not run inside the event filter.

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -1,4 +1,5 @@
 #include "Autostart.h"
+
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "DataFolder.h"
+
 #include "TempFolder.h"
 
 #include <QFileInfo>

@@ -1,13 +1,13 @@
 #include "GlobalHotKeys.h"
+
 #include "XvfbServer.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
-
-#include <cstdlib>
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "SingleInstance.h"
+
 #include "TempFolder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocalSocket>
-#include <gtest/gtest.h>
-
 #include <future>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -2,9 +2,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 
 TEST(TerminationSignals, TermAndHupArriveThroughTheEventLoop) {
     if (!QCoreApplication::instance()) {

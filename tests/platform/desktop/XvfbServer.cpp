@@ -4,7 +4,6 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
-
 #include <unistd.h>
 
 XvfbServer::XvfbServer() = default;
@@ -34,9 +33,9 @@ bool XvfbServer::start(QString* error, const QString& size) {
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const int writeFd = fds[1];
     m_server->setChildProcessModifier([writeFd] { ::dup2(writeFd, 3); });
-    m_server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"),
-                                             QStringLiteral("0"), size, QStringLiteral("-nolisten"),
-                                             QStringLiteral("tcp")});
+    m_server->start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     size, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     ::close(fds[1]);
     QByteArray number;
     char c;

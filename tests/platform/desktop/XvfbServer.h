@@ -2,7 +2,6 @@
 
 #include <QProcess>
 #include <QString>
-
 #include <memory>
 
 // Starts Xvfb on a free display number (chosen by the server itself through -displayfd), and
