@@ -1,7 +1,7 @@
 // Loading and importing large forms files: the time must grow linearly with the number of forms,
 // including the "_*" rule, which looks every name up among the forms already present.
 
-#include "ByteStream.h"
+#include "FormRecords.h"
 #include "FormsCodec.h"
 #include "OlderFormsFiles.h"
 
@@ -26,22 +26,12 @@ FormList makeForms(int n) {
 QByteArray olderFile(const FormList& forms) {
     ByteWriter w;
     w.u32(quint32(forms.count()));
-    for (const FormRecord& f : forms.forms()) {
-        w.string(f.name);
-        w.string(f.title);
-        w.string(f.url);
-        w.i32(f.fillAction);
-        w.i32(f.fieldsLinking);
-    }
+    for (const FormRecord& f : forms.forms())
+        WriteFormRecord(w, f);
     for (const FormRecord& f : forms.forms()) {
         w.u32(quint32(f.fields.size()));
-        for (const FormField& field : f.fields) {
-            w.string(field.type);
-            w.string(field.name);
-            w.string(field.value);
-            w.u32(0);
-            w.i32(-1);
-        }
+        for (const FormField& field : f.fields)
+            WriteFieldRecord(w, field);
     }
     return w.data();
 }

@@ -54,3 +54,4 @@ struct Command {
 
 // Every command module adds its commands here (see main.cpp).
 QList<Command> StorageCommands();
+QList<Command> CsvCommands();

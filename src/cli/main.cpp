@@ -11,6 +11,7 @@ namespace {
 QList<Command> allCommands() {
     QList<Command> commands;
     commands += StorageCommands();
+    commands += CsvCommands();
     return commands;
 }
 

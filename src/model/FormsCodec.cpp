@@ -1,6 +1,6 @@
 #include "FormsCodec.h"
 
-#include "ByteStream.h"
+#include "FormRecords.h"
 
 #include <limits>
 
@@ -9,9 +9,6 @@ const QByteArray kFormsTextSeparator = QByteArrayLiteral(" ||||||||");
 
 namespace {
 
-// The smallest record sizes in the plain encoding, used to reject counts the data cannot hold.
-constexpr qsizetype kMinFormRecord = 3 * 4 + 2 * 4;      // three empty strings, two numbers
-constexpr qsizetype kMinFieldRecord = 3 * 4 + 4 + 4;     // three empty strings, K, value number
 constexpr qsizetype kMinString = 4;
 
 } // namespace
@@ -20,24 +17,12 @@ QByteArray EncodePlainForms(const FormList& forms) {
     ByteWriter w;
     w.raw(kFormsFileHeader);
     w.u32(quint32(forms.count()));
-    for (const FormRecord& f : forms.forms()) {
-        w.string(f.name);
-        w.string(f.title);
-        w.string(f.url);
-        w.i32(f.fillAction);
-        w.i32(f.fieldsLinking);
-    }
+    for (const FormRecord& f : forms.forms())
+        WriteFormRecord(w, f);
     for (const FormRecord& f : forms.forms()) {
         w.u32(quint32(f.fields.size()));
-        for (const FormField& field : f.fields) {
-            w.string(field.type);
-            w.string(field.name);
-            w.string(field.value);
-            w.u32(quint32(field.options.size()));
-            for (const QByteArray& option : field.options)
-                w.string(option);
-            w.i32(field.valueNumber);
-        }
+        for (const FormField& field : f.fields)
+            WriteFieldRecord(w, field);
     }
     for (const FormRecord& f : forms.forms()) {
         w.u32(quint32(f.fields.size()));
@@ -55,34 +40,15 @@ bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList
 
     ByteReader r(data);
     r.skip(kFormsFileHeader.size());
-    const quint32 n = r.count(kMinFormRecord);
+    const quint32 n = r.count(kMinFormRecordBytes + 4);
     FormList read;
     for (quint32 i = 0; i < n && r.ok(); ++i) {
-        FormRecord form;
-        form.name = UniqueAmong(r.string(), {&existing, &read});
-        form.title = r.string();
-        form.url = r.string();
-        form.fillAction = r.i32();
-        form.fieldsLinking = r.i32();
+        FormRecord form = ReadFormRecord(r);
+        form.name = UniqueAmong(form.name, {&existing, &read});
         read.appendForm(std::move(form));
     }
-    for (int i = 0; i < read.count() && r.ok(); ++i) {
-        const quint32 m = r.count(kMinFieldRecord);
-        FieldList& fields = read.fields(i);
-        fields.reserve(m);
-        for (quint32 j = 0; j < m && r.ok(); ++j) {
-            FormField field;
-            field.type = r.string();
-            field.name = r.string();
-            field.value = r.string();
-            const quint32 k = r.count(kMinString);
-            field.options.reserve(k);
-            for (quint32 o = 0; o < k && r.ok(); ++o)
-                field.options.append(r.string());
-            field.valueNumber = r.i32();
-            fields.append(std::move(field));
-        }
-    }
+    for (int i = 0; i < read.count() && r.ok(); ++i)
+        ReadFieldGroup(r, read.fields(i));
     // The id table came later to the format: a file may end right after the field table.
     if (r.ok() && !r.atEnd()) {
         for (int i = 0; i < read.count() && r.ok(); ++i) {

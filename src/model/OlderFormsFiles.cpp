@@ -1,13 +1,11 @@
 #include "OlderFormsFiles.h"
 
-#include "ByteStream.h"
+#include "FormRecords.h"
 
 namespace {
 
 constexpr qsizetype kV10Preamble = 61;   // bytes before the length of the ignored block
 constexpr qsizetype kV10Gap = 24;        // bytes between that block and the number of forms
-constexpr qsizetype kMinFormRecord = 3 * 4 + 4;
-constexpr qsizetype kMinFieldRecord = 3 * 4 + 4 + 4;
 
 // A count must not be negative as a signed number, and the rest of the file must be able to hold it.
 quint32 readCount(ByteReader& r, qsizetype minRecordBytes) {
@@ -29,31 +27,15 @@ bool DecodeOlderForms(const QByteArray& data, OlderLayout layout, const FormList
         r.skip(kV10Gap);
     }
     const bool hasLinking = layout == OlderLayout::V16To18;
-    const quint32 n = readCount(r, kMinFormRecord + (hasLinking ? 4 : 0));
+    const quint32 n = readCount(r, kMinFormRecordBytes + (hasLinking ? 4 : 0));
     FormList read;
     for (quint32 i = 0; i < n && r.ok(); ++i) {
-        FormRecord form;
-        form.name = UniqueAmong(r.string(), {&existing, &read});
-        form.title = r.string();
-        form.url = r.string();
-        form.fillAction = r.i32();
-        form.fieldsLinking = hasLinking ? r.i32() : 0;
+        FormRecord form = ReadFormRecord(r, hasLinking);
+        form.name = UniqueAmong(form.name, {&existing, &read});
         read.appendForm(std::move(form));
     }
-    for (int i = 0; i < read.count() && r.ok(); ++i) {
-        const quint32 m = readCount(r, kMinFieldRecord);
-        for (quint32 j = 0; j < m && r.ok(); ++j) {
-            FormField field;
-            field.type = r.string();
-            field.name = r.string();
-            field.value = r.string();
-            const quint32 k = readCount(r, 4);
-            for (quint32 o = 0; o < k && r.ok(); ++o)
-                field.options.append(r.string());
-            field.valueNumber = r.i32();
-            read.fields(i).append(std::move(field));
-        }
-    }
+    for (int i = 0; i < read.count() && r.ok(); ++i)
+        ReadFieldGroup(r, read.fields(i));
     if (!r.ok())
         return false;
     *out = std::move(read);
