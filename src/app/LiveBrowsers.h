@@ -1,20 +1,14 @@
 #pragma once
 
-#include "Browser.h"
 #include "BrowserAccess.h"
+#include "ChromiumBrowserSet.h"
+#include "OpenFormPage.h"
+#include "X11DesktopWindows.h"
 
-#include <QHash>
-#include <QList>
 #include <QString>
-#include <memory>
 
-class ChromiumBrowser;
-
-// The browsers the program reaches: the ones it started itself over the pipe ("Open browser"), and
-// the DevTools endpoints of bramblequill.ini for a browser the user started with remote debugging.
-//
-// The tab the user is looking at is the one whose document has the focus, else the only visible
-// one: the tab search that decides when the desktop's windows cannot be seen.
+// The browsers the program reaches (the ones it started with "Open browser" and the endpoints of
+// bramblequill.ini) and the desktop's windows, for the hot-key commands.
 class LiveBrowsers : public BrowserAccess {
 public:
     explicit LiveBrowsers(const QString& dataFolder);
@@ -23,13 +17,12 @@ public:
     TargetPagePtr FindTargetBrowser(TargetPurpose purpose, Reporter& reporter) override;
     bool OpenBrowser(QString* error) override;
 
-    // Every reachable browser, connecting to the configured endpoints that answer.
-    QList<BrowserPtr> reachableBrowsers();
-
-    static QString noBrowserText(TargetPurpose purpose);
+    ChromiumBrowserSet& browserSet() { return m_browsers; }
+    // Set by Go and the batch submit for the fill they ask for.
+    FillTarget& fillTarget() { return m_fillTarget; }
 
 private:
-    QString m_dataFolder;
-    QList<std::shared_ptr<ChromiumBrowser>> m_started;
-    QHash<QString, std::shared_ptr<ChromiumBrowser>> m_attached; // by endpoint
+    ChromiumBrowserSet m_browsers;
+    X11DesktopWindows m_windows;
+    FillTarget m_fillTarget;
 };

@@ -55,3 +55,4 @@ struct Command {
 // Every command module adds its commands here (see main.cpp).
 QList<Command> StorageCommands();
 QList<Command> CsvCommands();
+QList<Command> BrowserCommands();

@@ -12,6 +12,7 @@ QList<Command> allCommands() {
     QList<Command> commands;
     commands += StorageCommands();
     commands += CsvCommands();
+    commands += BrowserCommands();
     return commands;
 }
 

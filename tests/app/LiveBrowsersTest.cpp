@@ -15,6 +15,7 @@ void writeIni(const TempFolder& folder, const QByteArray& endpoints) {
 } // namespace
 
 TEST(LiveBrowsers, WithoutAnyReachableBrowserTheUserIsToldHowToGetOne) {
+    qunsetenv("DISPLAY"); // no desktop to look at: the tab search alone decides
     TempFolder folder;
     // Nothing listens on this port, and a non-loopback endpoint is never tried.
     QTcpServer probe;
@@ -28,14 +29,5 @@ TEST(LiveBrowsers, WithoutAnyReachableBrowserTheUserIsToldHowToGetOne) {
     EXPECT_EQ(reporter.lines(),
               QStringList({"Error: No browser can be reached. Open one from the tray menu, or start it with "
                            "remote debugging."}));
-    EXPECT_TRUE(browsers.reachableBrowsers().isEmpty());
 }
 
-TEST(LiveBrowsers, TheNoPageTextsNameTheBrowsersOfThisPlatform) {
-    EXPECT_EQ(LiveBrowsers::noBrowserText(TargetPurpose::Save),
-              "To save web form, you should open necessary page in your browser.\n"
-              "Bramble Quill supports Chromium, Google Chrome and Microsoft Edge");
-    EXPECT_EQ(LiveBrowsers::noBrowserText(TargetPurpose::Fill),
-              "To fill web form, you should open necessary page in your browser.\n"
-              "Bramble Quill supports Chromium, Google Chrome and Microsoft Edge");
-}

@@ -40,6 +40,8 @@ public:
         QList<QString> children;
     };
     const Frame* frame(const QString& frameId) const;
+    // How many frames run as targets of their own (frames of other sites).
+    int outOfProcessFrameCount() const { return int(m_frameSessions.size()); }
 
     // Every queued write of every document of this tab is carried out (frames share a page).
     void flushDocuments(ChromiumDocument* except);

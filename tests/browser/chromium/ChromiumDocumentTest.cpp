@@ -147,3 +147,66 @@ TEST(ChromiumDocument, WritesGoThroughNativeSettersWithEventsAndClicksAreSeenByL
 }
 
 } // namespace
+
+namespace {
+
+// The top page holds, in document order: f0 (inserted by script before the others, so that the
+// browser's own frame order differs from the page's), f1 of the same origin, f2 of another origin
+// of the same site, f3 of another site (a frame target of its own) and, inside f3, f4 of yet
+// another site than f3.
+void serveFramePages() {
+    LiveBrowser& live = LiveBrowser::instance();
+    for (const char* name : {"f0", "f1", "f2", "f4"}) {
+        live.page(QByteArray("/") + name + ".html",
+                  QByteArray("<html><body><input name=\"") + name + "\" value=\"" + name + "-value\"></body></html>");
+    }
+    live.page("/f3.html", R"(<html><body><input name="f3" value="f3-value"><iframe src="{B}/f4.html"></iframe></body></html>)");
+    live.page("/frames.html", R"(<html><head><title>Frames</title></head><body><input name="top" value="top-value">
+<iframe id="one" src="{A}/f1.html"></iframe><iframe src="{B}/f2.html"></iframe><iframe src="{L}/f3.html"></iframe>
+<script>const f = document.createElement('iframe'); f.src = '{A}/f0.html'; document.body.insertBefore(f, document.getElementById('one'));</script>
+</body></html>)");
+}
+
+void collect(const DocumentPtr& document, QList<QByteArray>* names, QList<QByteArray>* values) {
+    for (const ElementPtr& input : document->elements(ElementTag::Input)) {
+        names->append(input->name());
+        values->append(input->value());
+    }
+    for (int i = 0; i < document->frameCount(); ++i) {
+        DocumentPtr frame = document->frameDocument(i);
+        ASSERT_TRUE(frame) << i;
+        collect(frame, names, values);
+    }
+}
+
+void writeAll(const DocumentPtr& document, const QByteArray& prefix) {
+    for (const ElementPtr& input : document->elements(ElementTag::Input)) {
+        input->setValue(prefix + input->name());
+    }
+    for (int i = 0; i < document->frameCount(); ++i) {
+        writeAll(document->frameDocument(i), prefix);
+    }
+    document->flush();
+}
+
+} // namespace
+
+TEST(ChromiumDocument, ReachesEveryFrameInDocumentOrderAcrossOriginsAndSites) {
+    REQUIRE_BROWSER();
+    serveFramePages();
+    LiveBrowser& live = LiveBrowser::instance();
+    OpenTab open{live.open(live.originA() + "/frames.html")};
+    ASSERT_TRUE(open.tab);
+    QList<QByteArray> names, values;
+    collect(open.tab->document(), &names, &values);
+    EXPECT_EQ(names, (QList<QByteArray>{"top", "f0", "f1", "f2", "f3", "f4"}));
+    EXPECT_EQ(open.tab->outOfProcessFrameCount(), 2); // f3 and f4 are other sites
+    EXPECT_EQ(values, (QList<QByteArray>{"top-value", "f0-value", "f1-value", "f2-value", "f3-value", "f4-value"}));
+
+    // Writes reach every frame; a new look at the page sees them.
+    writeAll(open.tab->document(), "new-");
+    names.clear();
+    values.clear();
+    collect(open.tab->document(), &names, &values);
+    EXPECT_EQ(values, (QList<QByteArray>{"new-top", "new-f0", "new-f1", "new-f2", "new-f3", "new-f4"}));
+}

@@ -1,0 +1,163 @@
+#include "FindTargetBrowser.h"
+
+#include "DesktopWindows.h"
+#include "Reporter.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The executables table: index = browser kind.
+const char* const kExecutables[] = {"chromium", "chrome", "msedge"};
+const char* const kTitleEndings[] = {" - Chromium", " - Google Chrome", " - Microsoft Edge"};
+// The order in which the window table is searched, by kind.
+const int kSearchOrder[] = {0, 2, 1};
+
+QString notFoundText(BrowserPurpose purpose) {
+    return QStringLiteral("To %1 web form, you should open necessary page in your browser.\n"
+                          "%2 supports Chromium, Google Chrome and Microsoft Edge")
+        .arg(purpose == BrowserPurpose::Save ? QStringLiteral("save") : QStringLiteral("fill"),
+             QString::fromLatin1(kDisplayName));
+}
+
+void reportNotFound(BrowserPurpose purpose, Reporter& reporter) {
+    reporter.message(QString::fromLatin1(kDisplayName), QString(), notFoundText(purpose));
+}
+
+// The window table: visible windows with a title and a known program, each title once, top first.
+QList<DesktopWindow> windowTable(DesktopWindows& windows) {
+    QList<DesktopWindow> table;
+    QList<QString> titles;
+    for (const DesktopWindow& window : windows.windowsTopFirst()) {
+        const QString upper = QString::fromUtf8(window.title).toUpper();
+        if (!window.visible || upper.isEmpty() || window.desktop || titles.contains(upper) ||
+            window.executable.isEmpty()) {
+            continue;
+        }
+        titles.append(upper);
+        table.append(window);
+    }
+    return table;
+}
+
+} // namespace
+
+int BrowserKindOfExecutable(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    for (int kind = 0; kind < 3; ++kind) {
+        if (name.compare(QLatin1String(kExecutables[kind]), Qt::CaseInsensitive) == 0) {
+            return kind;
+        }
+    }
+    return -1;
+}
+
+int BrowserKindOfTitle(const QByteArray& title) {
+    const QString text = QString::fromUtf8(title);
+    for (int kind = 0; kind < 3; ++kind) {
+        if (text.endsWith(QLatin1String(kTitleEndings[kind]), Qt::CaseInsensitive)) {
+            return kind;
+        }
+    }
+    return -1;
+}
+
+bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWindows* windows, const FillTarget& fillTarget,
+                       Reporter& reporter, BrowserTarget* target) {
+    const bool seeWindows = windows && windows->available();
+    const quint32 fillTargetWindow = fillTarget.window;
+    if (purpose == BrowserPurpose::Fill && fillTarget.tab) {
+        // Go and the batch know the very tab they opened.
+        bool alive = false;
+        fillTarget.tab->isBusy(&alive);
+        if (alive) {
+            if (seeWindows && fillTargetWindow != 0) {
+                windows->activate(fillTargetWindow);
+            }
+            target->tab = fillTarget.tab;
+            target->window = fillTargetWindow;
+            return true;
+        }
+    }
+    DesktopWindow chosen;
+    if (seeWindows) {
+        // 1. The window given for this fill, else the one in front when it is a browser's.
+        if (purpose == BrowserPurpose::Fill && fillTargetWindow != 0) {
+            if (!windows->describe(fillTargetWindow, &chosen)) {
+                chosen = DesktopWindow();
+                chosen.handle = fillTargetWindow;
+            }
+        } else {
+            DesktopWindow front;
+            const quint32 foreground = windows->foregroundWindow();
+            if (foreground != 0 && windows->describe(foreground, &front) && front.visible && !front.title.isEmpty() &&
+                !front.desktop &&
+                (BrowserKindOfExecutable(front.executable) >= 0 || BrowserKindOfTitle(front.title) >= 0)) {
+                chosen = front;
+            }
+            // 2. Else the topmost browser window, Chromium first, then Edge, then Chrome.
+            if (chosen.handle == 0) {
+                for (int kind : kSearchOrder) {
+                    const QString name = QString::fromLatin1(kExecutables[kind]).toUpper();
+                    for (const DesktopWindow& row : windowTable(*windows)) {
+                        if (row.executable.toUpper().contains(name)) {
+                            chosen = row;
+                            break;
+                        }
+                    }
+                    if (chosen.handle != 0) {
+                        break;
+                    }
+                }
+            }
+            if (chosen.handle == 0) {
+                reportNotFound(purpose, reporter);
+                return false;
+            }
+        }
+    }
+
+    // 3. Every tab the program can reach.
+    QString error;
+    if (!browsers.reach(&error)) {
+        reporter.error(QStringLiteral(
+            "No browser can be reached. Open one from the tray menu, or start it with remote debugging."));
+        return false;
+    }
+    const QList<TabPtr> tabs = browsers.tabs();
+
+    // 4. The tab of that window the user is in; else a visible tab the window's title names.
+    TabPtr taken;
+    for (const TabPtr& tab : tabs) {
+        const bool ofWindow = chosen.handle == 0 || chosen.pid == 0 || tab->browserPid() == 0 ||
+                              tab->browserPid() == chosen.pid;
+        if (ofWindow && tab->hasFocus()) {
+            taken = tab;
+            break;
+        }
+    }
+    if (!taken && seeWindows) {
+        for (const TabPtr& tab : tabs) {
+            const QByteArray title = tab->title();
+            if (!title.isEmpty() && chosen.title.contains(title) && tab->isVisible()) {
+                taken = tab;
+                break;
+            }
+        }
+    }
+    if (!taken) {
+        // Without windows to look at, this is the only sign that no page is open.
+        if (!seeWindows) {
+            reportNotFound(purpose, reporter);
+        }
+        return false;
+    }
+
+    // 5. The window comes to the front.
+    if (seeWindows && chosen.handle != 0) {
+        windows->activate(chosen.handle);
+    }
+    target->tab = taken;
+    target->window = chosen.handle;
+    return true;
+}

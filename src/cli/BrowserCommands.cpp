@@ -1,0 +1,229 @@
+// capture and fill: the browser side of the tool, on the tab the user is looking at, a browser
+// reached at a DevTools endpoint, or a browser the tool starts for the command.
+
+#include "CaptureDocument.h"
+#include "ChromiumBrowserSet.h"
+#include "CliSupport.h"
+#include "EventLoopWaiter.h"
+#include "FillDocument.h"
+#include "FindTargetBrowser.h"
+#include "FormsJson.h"
+#include "OpenFormPage.h"
+#include "Storage.h"
+#include "X11DesktopWindows.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+
+namespace {
+
+const QString kCaptureUsage =
+    QStringLiteral("capture [--devtools HOST:PORT | --launch URL [--headless]] [--settings SETTINGS]");
+const QString kFillUsage = QStringLiteral("fill FORMS_FILE --form NAME [--submit] [--devtools HOST:PORT | --launch URL "
+                                          "[--headless]] [--settings SETTINGS]");
+
+int usageError(const QString& why, const QString& usage) {
+    PrintError(QStringLiteral("bramblequill-forms: ") + why);
+    PrintError(QStringLiteral("usage: bramblequill-forms ") + usage);
+    return ExitUsage;
+}
+
+// The program's data folder: the browser profile and bramblequill.ini live there.
+QString dataFolder() {
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/bramblequill");
+    if (QDir().mkpath(folder)) {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return folder;
+}
+
+// What both commands share: the settings, the browsers, and the tab they act on.
+class BrowserSession {
+public:
+    BrowserSession(StderrReporter& reporter)
+        : m_folder(dataFolder()), m_storage(m_folder, reporter),
+          m_browsers(BrowserConfig::load(m_folder), m_folder), m_reporter(reporter) {}
+    ~BrowserSession() { m_browsers.closeStarted(); }
+
+    Storage& storage() { return m_storage; }
+
+    bool loadSettings(const ParsedArgs& args) {
+        if (!args.values.contains(QStringLiteral("--settings"))) {
+            m_storage.SetDefaultSettings();
+            return true;
+        }
+        const QString path = args.value(QStringLiteral("--settings"));
+        m_storage.setSettingsPath(path);
+        if (!QFileInfo::exists(path)) {
+            m_reporter.error(QStringLiteral("File open error %1").arg(ENOENT));
+            return false;
+        }
+        return m_storage.LoadSettings() && m_reporter.errorCount() == 0;
+    }
+
+    // The tab to work on; null after having said why.
+    TabPtr findTab(const ParsedArgs& args, BrowserPurpose purpose) {
+        if (args.values.contains(QStringLiteral("--launch"))) {
+            m_browsers.setEndpointsEnabled(false);
+            m_browsers.setHeadless(args.has(QStringLiteral("--headless")) || qEnvironmentVariableIsEmpty("DISPLAY"));
+            QString error;
+            BrowserPtr browser = m_browsers.startBrowser(args.value(QStringLiteral("--launch")).toUtf8(), &error);
+            const QList<TabPtr> tabs = browser ? browser->tabs() : QList<TabPtr>();
+            if (tabs.isEmpty()) {
+                m_reporter.error(QStringLiteral("Couldn't open the browser.") +
+                                 (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
+                return nullptr;
+            }
+            EventLoopWaiter waiter;
+            WaitForPage(*tabs.first(), 10000, waiter);
+            WaitForPage(*tabs.first(), 5000, waiter);
+            return tabs.first();
+        }
+        if (args.values.contains(QStringLiteral("--devtools"))) {
+            m_browsers.setEndpointsEnabled(false);
+            QString error;
+            if (!m_browsers.attach(args.value(QStringLiteral("--devtools")), &error)) {
+                m_reporter.error(error);
+                return nullptr;
+            }
+        }
+        X11DesktopWindows windows;
+        BrowserTarget target;
+        if (!FindTargetBrowser(purpose, m_browsers, &windows, FillTarget(), m_reporter, &target)) {
+            if (m_reporter.errorCount() == 0) {
+                m_reporter.error(QStringLiteral("No tab of the browser shows the page you are looking at."));
+            }
+            return nullptr;
+        }
+        return target.tab;
+    }
+
+private:
+    QString m_folder;
+    Storage m_storage;
+    ChromiumBrowserSet m_browsers;
+    StderrReporter& m_reporter;
+};
+
+bool checkBrowserOptions(const ParsedArgs& args, QString* why) {
+    if (args.values.contains(QStringLiteral("--launch")) && args.values.contains(QStringLiteral("--devtools"))) {
+        *why = QStringLiteral("--launch and --devtools exclude each other");
+        return false;
+    }
+    if (args.has(QStringLiteral("--headless")) && !args.values.contains(QStringLiteral("--launch"))) {
+        *why = QStringLiteral("--headless needs --launch URL");
+        return false;
+    }
+    return true;
+}
+
+int runCapture(const QStringList& argv) {
+    ParsedArgs args;
+    QString why;
+    if (!ParseArgs(argv, {QStringLiteral("--devtools"), QStringLiteral("--launch"), QStringLiteral("--settings")},
+                   {QStringLiteral("--headless")}, &args, &why) ||
+        !checkBrowserOptions(args, &why)) {
+        return usageError(why, kCaptureUsage);
+    }
+    if (!args.positional.isEmpty()) {
+        return usageError(QStringLiteral("capture takes no file"), kCaptureUsage);
+    }
+    StderrReporter reporter;
+    BrowserSession session(reporter);
+    if (!session.loadSettings(args)) {
+        return ExitFailed;
+    }
+    TabPtr tab = session.findTab(args, BrowserPurpose::Save);
+    if (!tab) {
+        return ExitFailed;
+    }
+    FieldList fields;
+    if (DocumentPtr document = tab->document()) {
+        CaptureDocument(*document, session.storage().settings, fields);
+    }
+    JsonWriter json;
+    json.beginObject().key("title").string(tab->title()).key("url").string(tab->url()).key("fields").beginArray();
+    for (const FormField& field : std::as_const(fields)) {
+        WriteFieldJson(json, field);
+    }
+    json.endArray().endObject();
+    PrintOut(json.text() + '\n');
+    return ExitOk;
+}
+
+int runFill(const QStringList& argv) {
+    ParsedArgs args;
+    QString why;
+    if (!ParseArgs(argv,
+                   {QStringLiteral("--form"), QStringLiteral("--devtools"), QStringLiteral("--launch"),
+                    QStringLiteral("--settings")},
+                   {QStringLiteral("--submit"), QStringLiteral("--headless")}, &args, &why) ||
+        !checkBrowserOptions(args, &why)) {
+        return usageError(why, kFillUsage);
+    }
+    if (args.positional.size() != 1 || !args.values.contains(QStringLiteral("--form"))) {
+        return usageError(QStringLiteral("needs FORMS_FILE and --form NAME"), kFillUsage);
+    }
+    StderrReporter reporter;
+    BrowserSession session(reporter);
+    if (!session.loadSettings(args)) {
+        return ExitFailed;
+    }
+    Storage& storage = session.storage();
+    const QString formsPath = args.positional.first();
+    if (!QFileInfo::exists(formsPath)) {
+        reporter.error(QStringLiteral("File open error %1").arg(ENOENT));
+        return ExitFailed;
+    }
+    if (!storage.LoadForms(formsPath, 0, true) || reporter.errorCount() > 0) {
+        return ExitFailed;
+    }
+    const QByteArray name = args.value(QStringLiteral("--form")).toUtf8();
+    const int index = storage.forms.FindFormByName(name);
+    if (index < 0) {
+        reporter.error(QStringLiteral("There is no form named \"%1\" in %2").arg(QString::fromUtf8(name), formsPath));
+        return ExitFailed;
+    }
+    TabPtr tab = session.findTab(args, BrowserPurpose::Fill);
+    if (!tab) {
+        return ExitFailed;
+    }
+    DocumentPtr document = tab->document();
+    if (!document) {
+        reporter.error(QStringLiteral("The page has no document to fill."));
+        return ExitFailed;
+    }
+    const bool submit = args.has(QStringLiteral("--submit"));
+    EventLoopWaiter waiter;
+    FillDocument(*document, storage.forms.at(index), submit ? FillModeFillSubmit : FillModeFill,
+                 FillContext{storage.settings, reporter, waiter});
+    document->flush();
+    if (submit && args.values.contains(QStringLiteral("--launch"))) {
+        // The browser closes with the command: let the submitted page load first.
+        waiter.wait(500);
+        WaitForPage(*tab, 10000, waiter);
+    }
+    JsonWriter json;
+    json.beginObject()
+        .key("form")
+        .string(storage.forms.at(index).name)
+        .key("title")
+        .string(tab->title())
+        .key("url")
+        .string(tab->url())
+        .key("submitted")
+        .boolean(submit)
+        .endObject();
+    PrintOut(json.text() + '\n');
+    return ExitOk;
+}
+
+} // namespace
+
+QList<Command> BrowserCommands() {
+    return {{QStringLiteral("capture"), kCaptureUsage, runCapture}, {QStringLiteral("fill"), kFillUsage, runFill}};
+}

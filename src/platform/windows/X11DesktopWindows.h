@@ -1,0 +1,24 @@
+#pragma once
+
+#include "DesktopWindows.h"
+
+#include <memory>
+
+// The desktop's windows through EWMH on an X11 display ($DISPLAY): _NET_ACTIVE_WINDOW,
+// _NET_CLIENT_LIST_STACKING, _NET_WM_NAME, _NET_WM_PID and /proc/PID/exe. It keeps a connection of
+// its own, so it works without a Qt GUI application (the command-line tool).
+class X11DesktopWindows : public DesktopWindows {
+public:
+    X11DesktopWindows();
+    ~X11DesktopWindows() override;
+
+    bool available() override;
+    quint32 foregroundWindow() override;
+    bool describe(quint32 handle, DesktopWindow* window) override;
+    QList<DesktopWindow> windowsTopFirst() override;
+    void activate(quint32 handle) override;
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> m_x;
+};

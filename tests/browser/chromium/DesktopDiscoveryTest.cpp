@@ -1,0 +1,123 @@
+// Which browser window and tab the user is looking at, on a real desktop (Xvfb and openbox) with
+// a real, headful browser.
+#include "ChromiumBrowserSet.h"
+#include "ChromiumTab.h"
+#include "DesktopSession.h"
+#include "DevToolsConnection.h"
+#include "EventLoopWaiter.h"
+#include "FindTargetBrowser.h"
+#include "OpenFormPage.h"
+#include "ScriptedReporter.h"
+#include "X11DesktopWindows.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DesktopSession* g_desktop = nullptr;
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    for (int waited = 0; !condition(); waited += 50) {
+        if (waited >= timeoutMs) {
+            return false;
+        }
+        EventLoopWaiter::WaitWithEvents(50);
+    }
+    return true;
+}
+
+QByteArray dataUrl(const char* title) {
+    return QByteArray("data:text/html,<title>") + title + "</title><input name=q>";
+}
+
+class DesktopDiscovery : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_desktop && g_desktop->ok()) << (g_desktop ? g_desktop->error().toStdString() : "");
+        set = std::make_unique<ChromiumBrowserSet>(BrowserConfig{QStringLiteral("chromium"), {}}, data.path());
+        set->setEndpointsEnabled(false);
+        QString error;
+        browser = set->startBrowser(dataUrl("Alpha"), &error);
+        ASSERT_TRUE(browser) << error.toStdString() << " (the browser tests need the Debian package chromium)";
+        ASSERT_TRUE(waitUntil([&] { return windowTitled("Alpha - Chromium") != 0; })) << "the browser window shows";
+    }
+    void TearDown() override { set->closeStarted(); }
+
+    quint32 windowTitled(const QByteArray& title) {
+        for (const DesktopWindow& w : windows.windowsTopFirst()) {
+            if (w.visible && w.title == title) {
+                return w.handle;
+            }
+        }
+        return 0;
+    }
+
+    bool find(BrowserPurpose purpose) {
+        target = BrowserTarget();
+        return FindTargetBrowser(purpose, *set, &windows, FillTarget(), reporter, &target);
+    }
+
+    QTemporaryDir data;
+    std::unique_ptr<ChromiumBrowserSet> set;
+    BrowserPtr browser;
+    X11DesktopWindows windows;
+    ScriptedReporter reporter;
+    BrowserTarget target;
+};
+
+} // namespace
+
+TEST_F(DesktopDiscovery, TheWindowInFrontIsTakenAndTheWindowTableWhenAnotherProgramIsInFront) {
+    TabPtr beta = browser->openTab(dataUrl("Beta"), true);
+    ASSERT_TRUE(beta);
+    ASSERT_TRUE(waitUntil([&] { return windowTitled("Beta - Chromium") != 0; }));
+    const quint32 alphaWindow = windowTitled("Alpha - Chromium");
+    const quint32 betaWindow = windowTitled("Beta - Chromium");
+    ASSERT_TRUE(waitUntil([&] { return windows.foregroundWindow() == betaWindow; }));
+
+    ASSERT_TRUE(find(BrowserPurpose::Save));
+    EXPECT_EQ(target.window, betaWindow);
+    EXPECT_EQ(target.tab->title(), "Beta");
+
+    windows.activate(alphaWindow);
+    ASSERT_TRUE(waitUntil([&] { return windows.foregroundWindow() == alphaWindow; }));
+    ASSERT_TRUE(find(BrowserPurpose::Fill));
+    EXPECT_EQ(target.window, alphaWindow);
+    EXPECT_EQ(target.tab->title(), "Alpha");
+
+    // Another program's window in front: the topmost browser window is searched for (Alpha, just
+    // raised), and its tab found by the window's title, since no tab has the focus now.
+    const quint32 plain = g_desktop->openPlainWindow("Notes");
+    ASSERT_TRUE(waitUntil([&] { return windows.foregroundWindow() == plain; }));
+    ASSERT_TRUE(find(BrowserPurpose::Save)) << reporter.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(target.window, alphaWindow);
+    EXPECT_EQ(target.tab->title(), "Alpha");
+    EXPECT_TRUE(reporter.texts().isEmpty()) << reporter.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(windows.foregroundWindow(), alphaWindow) << "the window comes to the front";
+}
+
+TEST_F(DesktopDiscovery, TheActiveTabAmongThree) {
+    TabPtr two = browser->openTab(dataUrl("Two"), false);
+    TabPtr three = browser->openTab(dataUrl("Three"), false);
+    ASSERT_TRUE(two && three);
+    auto* tab = static_cast<ChromiumTab*>(two.get());
+    tab->connection()->call(QStringLiteral("Target.activateTarget"), {{QStringLiteral("targetId"), tab->targetId()}});
+    ASSERT_TRUE(waitUntil([&] { return windowTitled("Two - Chromium") != 0; }));
+    ASSERT_TRUE(find(BrowserPurpose::Fill));
+    EXPECT_EQ(target.tab, two);
+    EXPECT_EQ(target.window, windowTitled("Two - Chromium"));
+    EXPECT_EQ(WindowOfTab(*three, set->tabs(), &windows), target.window) << "the tabs share the window";
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    DesktopSession desktop;
+    g_desktop = &desktop;
+    const int result = RUN_ALL_TESTS();
+    g_desktop = nullptr;
+    return result;
+}

@@ -1,0 +1,222 @@
+// Which window and tab a save or fill acts on, over a plain desktop and plain tabs.
+#include "DesktopWindows.h"
+#include "FindTargetBrowser.h"
+#include "ScriptedReporter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PlainTab : Tab {
+    PlainTab(QByteArray t, qint64 p, bool f, bool v) : titleText(std::move(t)), pid(p), focus(f), visible(v) {}
+    QByteArray titleText;
+    qint64 pid;
+    bool focus;
+    bool visible;
+    QByteArray title() override { return titleText; }
+    QByteArray url() override { return "http://example.test/" + titleText; }
+    bool hasFocus() override { return focus; }
+    bool isVisible() override { return visible; }
+    bool isBusy(bool* ok) override {
+        if (ok) {
+            *ok = true;
+        }
+        return false;
+    }
+    DocumentPtr document() override { return nullptr; }
+    bool navigate(const QByteArray&) override { return true; }
+    qint64 browserPid() override { return pid; }
+    QString windowKey() override { return QString::number(pid); }
+};
+
+struct PlainBrowser : Browser {
+    QList<TabPtr> all;
+    QList<TabPtr> tabs() override { return all; }
+    TabPtr openTab(const QByteArray&, bool) override { return nullptr; }
+    qint64 pid() override { return 0; }
+    QString version() override { return {}; }
+    bool isConnected() override { return true; }
+};
+
+struct PlainBrowsers : BrowserSet {
+    std::shared_ptr<PlainBrowser> browser = std::make_shared<PlainBrowser>();
+    bool reachable = true;
+    bool reach(QString*) override { return reachable; }
+    QList<BrowserPtr> browsers() override { return {browser}; }
+    BrowserPtr startBrowser(const QByteArray&, QString*) override { return nullptr; }
+};
+
+struct PlainDesktop : DesktopWindows {
+    bool ewmh = true;
+    quint32 front = 0;
+    QList<DesktopWindow> stack; // top first
+    QList<quint32> activated;
+    bool available() override { return ewmh; }
+    quint32 foregroundWindow() override { return front; }
+    bool describe(quint32 handle, DesktopWindow* window) override {
+        for (const DesktopWindow& w : std::as_const(stack)) {
+            if (w.handle == handle) {
+                *window = w;
+                return true;
+            }
+        }
+        return false;
+    }
+    QList<DesktopWindow> windowsTopFirst() override { return stack; }
+    void activate(quint32 handle) override { activated.append(handle); }
+};
+
+DesktopWindow window(quint32 handle, const char* title, const char* exe, qint64 pid, bool desktop = false) {
+    DesktopWindow w;
+    w.handle = handle;
+    w.title = title;
+    w.executable = QString::fromLatin1(exe);
+    w.pid = pid;
+    w.visible = true;
+    w.desktop = desktop;
+    return w;
+}
+
+const char* const kChromium = "/usr/lib/chromium/chromium";
+const char* const kChrome = "/opt/google/chrome/chrome";
+const char* const kTerminal = "/usr/bin/xterm";
+
+class FindTargetBrowserTest : public testing::Test {
+protected:
+    TabPtr addTab(const char* title, qint64 pid, bool focus, bool visible) {
+        auto tab = std::make_shared<PlainTab>(title, pid, focus, visible);
+        browsers.browser->all.append(tab);
+        return tab;
+    }
+    bool find(BrowserPurpose purpose, const FillTarget& fillTarget = FillTarget()) {
+        target = BrowserTarget();
+        return FindTargetBrowser(purpose, browsers, &desktop, fillTarget, reporter, &target);
+    }
+
+    PlainBrowsers browsers;
+    PlainDesktop desktop;
+    ScriptedReporter reporter;
+    BrowserTarget target;
+};
+
+} // namespace
+
+TEST_F(FindTargetBrowserTest, TheForegroundBrowserWindowAndItsFocusedTabAmongThree) {
+    desktop.stack = {window(1, "Two - Chromium", kChromium, 100), window(2, "Shell", kTerminal, 50)};
+    desktop.front = 1;
+    addTab("One", 100, false, false);
+    TabPtr two = addTab("Two", 100, true, true);
+    addTab("Three", 100, false, false);
+    ASSERT_TRUE(find(BrowserPurpose::Save));
+    EXPECT_EQ(target.tab, two);
+    EXPECT_EQ(target.window, 1u);
+    EXPECT_EQ(desktop.activated, QList<quint32>{1});
+
+    // The address bar has the focus: the visible tab whose title the window's title contains.
+    static_cast<PlainTab*>(two.get())->focus = false;
+    ASSERT_TRUE(find(BrowserPurpose::Fill));
+    EXPECT_EQ(target.tab, two);
+    EXPECT_TRUE(reporter.texts().isEmpty());
+}
+
+TEST_F(FindTargetBrowserTest, TheWindowTableIsSearchedChromiumFirstThenEdgeThenChrome) {
+    struct Case {
+        const char* what;
+        QList<DesktopWindow> stack;
+        quint32 front;
+        quint32 expected;
+    };
+    const QList<Case> cases = {
+        {"desktop in front, Chromium behind a terminal",
+         {window(9, "Desktop", "/usr/bin/pcmanfm", 90, true), window(2, "Shell", kTerminal, 50),
+          window(1, "Page - Chromium", kChromium, 100)},
+         9,
+         1},
+        {"no window in front", {window(2, "Shell", kTerminal, 50), window(1, "Page - Chromium", kChromium, 100)}, 0, 1},
+        {"Chrome above Chromium, neither in front",
+         {window(2, "Shell", kTerminal, 50), window(3, "Page - Google Chrome", kChrome, 300),
+          window(1, "Page - Chromium", kChromium, 100)},
+         2,
+         1},
+        {"Edge before Chrome",
+         {window(3, "Page - Google Chrome", kChrome, 300),
+          window(4, "Page - Microsoft Edge", "/opt/microsoft/msedge/msedge", 400)},
+         0,
+         4},
+        {"an unknown program whose title ends like a browser's",
+         {window(5, "Page - GOOGLE CHROME", "/usr/bin/python3", 500), window(1, "Page - Chromium", kChromium, 100)},
+         5,
+         5},
+    };
+    addTab("Page", 100, false, true);
+    addTab("Page", 300, false, true);
+    addTab("Page", 400, false, true);
+    addTab("Page", 500, false, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop.stack = c.stack;
+        desktop.front = c.front;
+        ASSERT_TRUE(find(BrowserPurpose::Save));
+        EXPECT_EQ(target.window, c.expected);
+    }
+}
+
+TEST_F(FindTargetBrowserTest, MessagesWhenNothingIsFound) {
+    // A browser window whose title another window had first is not in the table.
+    desktop.stack = {window(2, "Docs", kTerminal, 50), window(1, "Docs", kChromium, 100)};
+    addTab("Docs", 100, false, true);
+    EXPECT_FALSE(find(BrowserPurpose::Save));
+    EXPECT_FALSE(find(BrowserPurpose::Fill));
+    EXPECT_EQ(reporter.lines(),
+              (QStringList{QStringLiteral("Bramble Quill: To save web form, you should open necessary page in your "
+                                          "browser.\nBramble Quill supports Chromium, Google Chrome and Microsoft Edge"),
+                           QStringLiteral("Bramble Quill: To fill web form, you should open necessary page in your "
+                                          "browser.\nBramble Quill supports Chromium, Google Chrome and Microsoft Edge")}));
+
+    reporter.clear();
+    desktop.stack = {window(1, "Docs - Chromium", kChromium, 100)};
+    browsers.reachable = false;
+    EXPECT_FALSE(find(BrowserPurpose::Save));
+    EXPECT_EQ(reporter.lines(), QStringList{QStringLiteral("Error: No browser can be reached. Open one from the tray "
+                                                           "menu, or start it with remote debugging.")});
+
+    // A browser window whose tabs the program cannot see: nothing, silently.
+    reporter.clear();
+    browsers.reachable = true;
+    browsers.browser->all.clear();
+    addTab("Other", 200, false, true);
+    EXPECT_FALSE(find(BrowserPurpose::Save));
+    EXPECT_TRUE(reporter.texts().isEmpty());
+}
+
+TEST_F(FindTargetBrowserTest, AFillTargetReplacesTheForegroundWindow) {
+    desktop.stack = {window(1, "Front - Chromium", kChromium, 100), window(2, "Back - Chromium", kChromium, 200)};
+    desktop.front = 1;
+    addTab("Front", 100, true, true);
+    TabPtr back = addTab("Back", 200, false, true);
+    FillTarget fillTarget;
+    fillTarget.window = 2;
+    ASSERT_TRUE(find(BrowserPurpose::Fill, fillTarget));
+    EXPECT_EQ(target.tab, back);
+    EXPECT_EQ(target.window, 2u);
+    // A save never looks at it.
+    ASSERT_TRUE(find(BrowserPurpose::Save, fillTarget));
+    EXPECT_EQ(target.window, 1u);
+    // Go knows the very tab.
+    fillTarget.window = 0;
+    fillTarget.tab = back;
+    ASSERT_TRUE(find(BrowserPurpose::Fill, fillTarget));
+    EXPECT_EQ(target.tab, back);
+}
+
+TEST_F(FindTargetBrowserTest, WithoutWindowsTheFocusedTabDecides) {
+    desktop.ewmh = false;
+    addTab("One", 100, false, true);
+    TabPtr two = addTab("Two", 100, true, true);
+    ASSERT_TRUE(find(BrowserPurpose::Fill));
+    EXPECT_EQ(target.tab, two);
+    EXPECT_EQ(target.window, 0u);
+    static_cast<PlainTab*>(two.get())->focus = false;
+    EXPECT_FALSE(find(BrowserPurpose::Save));
+    EXPECT_EQ(reporter.count(), 1) << "no tab found means no page is open";
+}

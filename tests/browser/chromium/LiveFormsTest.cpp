@@ -1,0 +1,184 @@
+// The page algorithms on live pages: what the user sees after a capture, a fill and a submit.
+#include "CaptureDocument.h"
+#include "EventLoopWaiter.h"
+#include "FillDocument.h"
+#include "LiveBrowser.h"
+#include "ScriptedReporter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct OpenTab {
+    std::shared_ptr<ChromiumTab> tab;
+    ~OpenTab() { LiveBrowser::close(tab); }
+};
+
+// One document's fields; filled = the values a user typed, else a blank page.
+QByteArray fields(const QByteArray& prefix, bool filled) {
+    auto v = [&](const char* value) { return filled ? QByteArray(value) : QByteArray(); };
+    return "<input type=\"text\" name=\"" + prefix + "user\" id=\"" + prefix + "user-id\" value=\"" + v("ann") + "\">" +
+           "<input type=\"checkbox\" name=\"" + prefix + "agree\" id=\"" + prefix + "agree-id\"" +
+           (filled ? " checked" : "") + ">" + "<input type=\"password\" name=\"" + prefix + "pw\" id=\"" + prefix +
+           "pw-id\" value=\"" + v("secret") + "\">" + "<input type=\"radio\" name=\"" + prefix + "size\" id=\"" +
+           prefix + "size-s\" value=\"s\"><input type=\"radio\" name=\"" + prefix + "size\" id=\"" + prefix +
+           "size-l\" value=\"l\"" + (filled ? " checked" : "") + ">" + "<select name=\"" + prefix + "color\" id=\"" +
+           prefix + "color-id\"><option>red</option><option>green</option><option" + (filled ? " selected" : "") +
+           ">blue</option></select>" + "<textarea name=\"" + prefix + "note\" id=\"" + prefix + "note-id\">" +
+           v("two\nlines") + "</textarea>" + "<input type=\"hidden\" name=\"" + prefix + "token\" id=\"" + prefix +
+           "token-id\" value=\"" + v("t0k") + "\">";
+}
+
+// A page with a controlled input and three frames: same origin, another origin of the same site,
+// another site with a frame of yet another site inside.
+QByteArray servePages(bool filled) {
+    LiveBrowser& live = LiveBrowser::instance();
+    const QByteArray variant = filled ? "filled" : "blank";
+    const QByteArray controlled = R"(<input name="ctl" id="ctl-id"><script>
+  const el = document.getElementById('ctl-id');
+  const native = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value');
+  let state = ')" + QByteArray(filled ? "kept" : "") + R"(', tracked = state;
+  Object.defineProperty(el, 'value', {configurable: true,
+    get() { return native.get.call(this); }, set(v) { tracked = String(v); native.set.call(this, v); }});
+  el.value = state;
+  el.addEventListener('input', () => { const now = native.get.call(el); if (now !== tracked) state = tracked = now; });
+  setInterval(() => { if (native.get.call(el) !== state) el.value = state; }, 5);
+</script>)";
+    live.page("/" + variant + "-same.html", "<html><body>" + fields("same-", filled) + "</body></html>");
+    live.page("/" + variant + "-origin.html", "<html><body>" + fields("origin-", filled) + "</body></html>");
+    live.page("/" + variant + "-nested.html", "<html><body>" + fields("nested-", filled) + "</body></html>");
+    live.page("/" + variant + "-site.html", "<html><body>" + fields("site-", filled) + "<iframe src=\"{B}/" + variant +
+                                                "-nested.html\"></iframe></body></html>");
+    return live.page("/" + variant + ".html",
+                     "<html><head><title>Sign up</title></head><body><form>" + fields("", filled) + controlled +
+                         "</form><iframe src=\"{A}/" + variant + "-same.html\"></iframe><iframe src=\"{B}/" + variant +
+                         "-origin.html\"></iframe><iframe src=\"{L}/" + variant + "-site.html\"></iframe></body></html>");
+}
+
+FieldList capture(const std::shared_ptr<ChromiumTab>& tab, const AppSettings& settings = AppSettings()) {
+    FieldList buffer;
+    DocumentPtr document = tab->document();
+    if (document) {
+        CaptureDocument(*document, settings, buffer);
+    }
+    return buffer;
+}
+
+QList<QByteArray> namesOf(const FieldList& fields) {
+    QList<QByteArray> names;
+    for (const FormField& field : fields) {
+        names.append(field.type + ":" + field.name);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(LiveForms, CaptureKeepsTheFieldOrderOfEachDocumentThenItsFramesDepthFirst) {
+    REQUIRE_BROWSER();
+    OpenTab open{LiveBrowser::instance().open(servePages(true))};
+    ASSERT_TRUE(open.tab);
+    const FieldList fields = capture(open.tab);
+    QList<QByteArray> expected;
+    for (const QByteArray& p : {QByteArray(), QByteArray("same-"), QByteArray("origin-"), QByteArray("site-"),
+                                QByteArray("nested-")}) {
+        expected += {"checkbox:" + p + "agree", "radio:" + p + "size", "text:" + p + "user"};
+        if (p.isEmpty()) {
+            expected += "text:ctl";
+        }
+        expected += {"password:" + p + "pw", "select:" + p + "color", "textarea:" + p + "note", "hidden:" + p + "token"};
+    }
+    EXPECT_EQ(namesOf(fields), expected);
+    ASSERT_GE(fields.size(), 8);
+    EXPECT_EQ(fields[0].value, "checked");
+    EXPECT_EQ(fields[1].value, "l");
+    EXPECT_EQ(fields[5].value, "blue");
+    EXPECT_EQ(fields[5].valueNumber, 2);
+    EXPECT_EQ(fields[5].options, (QList<QByteArray>{"red", "green", "blue"}));
+    EXPECT_EQ(fields[6].value, "two\nlines");
+}
+
+TEST(LiveForms, FillUnderEachLinkingRestoresEveryValueInEveryFrame) {
+    REQUIRE_BROWSER();
+    LiveBrowser& live = LiveBrowser::instance();
+    FormRecord form;
+    {
+        OpenTab filled{live.open(servePages(true))};
+        ASSERT_TRUE(filled.tab);
+        form.fields = capture(filled.tab);
+    }
+    ASSERT_EQ(form.fields.size(), 36);
+    const QByteArray blank = servePages(false);
+    for (qint32 linking : {LinkByName, LinkByOrder, LinkById}) {
+        SCOPED_TRACE(linking);
+        form.fieldsLinking = linking;
+        OpenTab open{live.open(blank)};
+        ASSERT_TRUE(open.tab);
+        const AppSettings settings; // the defaults: the click handlers run too
+        ScriptedReporter reporter;
+        EventLoopWaiter waiter;
+        DocumentPtr document = open.tab->document();
+        ASSERT_TRUE(document);
+        FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
+        document->flush();
+        LiveBrowser::waitMs(50); // the controlled input renders again
+        EXPECT_EQ(capture(open.tab), form.fields);
+        EXPECT_TRUE(reporter.texts().isEmpty()) << reporter.texts().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(LiveForms, FillAndSubmitClicksTheMarkedButtonAndTheServerSeesTheForm) {
+    REQUIRE_BROWSER();
+    LiveBrowser& live = LiveBrowser::instance();
+    const QByteArray url = live.page("/submit.html", R"(<html><body><form action="/submitted" method="post">
+<input name="user"><input type="submit" name="first" value="First"><input type="submit" name="second" value="Second">
+</form></body></html>)");
+    FormRecord form;
+    form.fields = {FormField{"text", "user", "bob", {}, -1, ""}, FormField{"submit", "first", "not selected", {}, -1, ""},
+                   FormField{"submit", "second", "selected", {}, -1, ""}};
+    OpenTab open{live.open(url)};
+    ASSERT_TRUE(open.tab);
+    AppSettings settings;
+    settings.fillSubmitDelayMs = 1;
+    ScriptedReporter reporter;
+    EventLoopWaiter waiter;
+    DocumentPtr document = open.tab->document();
+    ASSERT_TRUE(document);
+    FillDocument(*document, form, FillModeFillSubmit, FillContext{settings, reporter, waiter});
+    document->flush();
+    TestHttpServer::Request request;
+    ASSERT_TRUE(live.a().waitForRequest("/submitted", 10000, &request));
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.body, "user=bob&second=Second");
+}
+
+TEST(LiveForms, SelectProblemsAreReportedAndTheFillGoesOn) {
+    REQUIRE_BROWSER();
+    LiveBrowser& live = LiveBrowser::instance();
+    const QByteArray url = live.page("/selects.html", R"(<html><body>
+<select name="few"><option>a</option><option>b</option><option>c</option></select>
+<select name="named"><option>x</option><option>y</option></select><input name="after">
+</body></html>)");
+    FormRecord form;
+    form.fields = {FormField{"select", "few", "c", {}, 5, ""}, FormField{"select", "named", "z", {}, 1, ""},
+                   FormField{"text", "after", "still filled", {}, -1, ""}};
+    OpenTab open{live.open(url)};
+    ASSERT_TRUE(open.tab);
+    AppSettings settings;
+    settings.selectFieldsBy = 0; // by the stored option number
+    ScriptedReporter reporter;
+    EventLoopWaiter waiter;
+    DocumentPtr document = open.tab->document();
+    ASSERT_TRUE(document);
+    FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
+    document->flush();
+    EXPECT_EQ(reporter.lines(),
+              (QStringList{QStringLiteral("ATTENTION!: There is no option N 6 in the 'few' field"),
+                           QStringLiteral("ATTENTION!: For 'named' field option N 2 with value 'y' doesn't match the "
+                                          "corresponding value 'z' in the list.")}));
+    const FieldList after = capture(open.tab);
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after[0].value, "still filled");
+    EXPECT_EQ(after[1].valueNumber, 0); // out of range: the selection stays
+    EXPECT_EQ(after[2].valueNumber, 1); // a mismatch is only reported
+}

@@ -1,0 +1,92 @@
+// The tool's capture and fill commands, run as the user runs them, on a browser they start.
+#include "LiveBrowser.h"
+#include "ScriptedReporter.h"
+#include "Storage.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs the tool while this program's event loop keeps serving the test pages.
+ToolRun runTool(const QStringList& arguments, const QString& dataHome) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    env.remove(QStringLiteral("DISPLAY"));
+    tool.setProcessEnvironment(env);
+    QEventLoop loop;
+    QObject::connect(&tool, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    tool.start(QStringLiteral(BQ_TOOL_PATH), arguments);
+    loop.exec();
+    ToolRun run;
+    run.exitCode = tool.state() == QProcess::NotRunning ? tool.exitCode() : -1;
+    run.out = tool.readAllStandardOutput();
+    run.err = tool.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+TEST(ToolCommands, CaptureLaunchPrintsTheFieldsInCaptureOrder) {
+    REQUIRE_BROWSER();
+    const QByteArray url = LiveBrowser::instance().page("/tool.html", R"(<html><head><title>Tool page</title></head>
+<body><input name="user" value="ann"><input type="checkbox" name="ok" checked>
+<select name="s"><option>a</option><option selected>b</option></select></body></html>)");
+    QTemporaryDir home;
+    const ToolRun run = runTool({QStringLiteral("capture"), QStringLiteral("--launch"), QString::fromUtf8(url)}, home.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject result = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(result.value(QStringLiteral("title")).toString(), QStringLiteral("Tool page"));
+    EXPECT_EQ(result.value(QStringLiteral("url")).toString(), QString::fromUtf8(url));
+    const QJsonArray fields = result.value(QStringLiteral("fields")).toArray();
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(fields[0].toObject().value(QStringLiteral("type")).toString(), QStringLiteral("checkbox"));
+    EXPECT_EQ(fields[1].toObject().value(QStringLiteral("value")).toString(), QStringLiteral("ann"));
+    EXPECT_EQ(fields[2].toObject().value(QStringLiteral("valueNumber")).toInt(), 1);
+}
+
+TEST(ToolCommands, FillSubmitLaunchFillsThePageAndReportsSelectProblemsOnStandardError) {
+    REQUIRE_BROWSER();
+    LiveBrowser& live = LiveBrowser::instance();
+    const QByteArray url = live.page("/toolfill.html", R"(<html><body><form action="/tool-submitted" method="post">
+<input name="user"><select name="s"><option>a</option></select><input type="submit" name="go" value="Go"></form></body></html>)");
+    QTemporaryDir home;
+    SilentReporter silent;
+    Storage storage(home.path(), silent);
+    FormRecord form;
+    form.name = "Login";
+    form.fields = {FormField{"text", "user", "carol", {}, -1, ""}, FormField{"select", "s", "b", {}, 4, ""}};
+    storage.forms.appendForm(form);
+    const QString formsFile = home.filePath(QStringLiteral("forms.dat"));
+    ASSERT_TRUE(storage.SaveForms(formsFile));
+
+    const ToolRun run = runTool({QStringLiteral("fill"), formsFile, QStringLiteral("--form"), QStringLiteral("login"),
+                                 QStringLiteral("--submit"), QStringLiteral("--launch"), QString::fromUtf8(url)},
+                                home.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err, "ATTENTION!: There is no 'b' value in the 's' field\n");
+    TestHttpServer::Request request;
+    ASSERT_TRUE(live.a().waitForRequest("/tool-submitted", 10000, &request));
+    EXPECT_EQ(request.body, "user=carol&s=a&go=Go");
+
+    const ToolRun missing = runTool({QStringLiteral("fill"), formsFile, QStringLiteral("--form"), QStringLiteral("nope"),
+                                     QStringLiteral("--launch"), QString::fromUtf8(url)},
+                                    home.path());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("nope")) << missing.err.toStdString();
+}
