@@ -424,16 +424,19 @@ void CMainWindow::OpenMainWindow() {
 }
 
 void CMainWindow::onSecondStart() {
-    if (!m_settings.protectWithPassword || isVisible()) {
-        if (isMinimized())
-            showNormal(); // restore
-        else
-            showNormal();
-    } else if (!m_checkProtectPassword || m_checkProtectPassword()) {
+    // Restored when minimised, shown normally otherwise; a hidden window under a protect password
+    // only after the password.
+    const bool mayShow = !m_settings.protectWithPassword || isVisible() || !m_checkProtectPassword ||
+                         m_checkProtectPassword();
+    if (mayShow)
         showNormal();
-    }
     raise();
     activateWindow();
+}
+
+void CMainWindow::requestFill(int formIndex, int mode) {
+    if (m_webCommands)
+        m_webCommands->FillWebForm(mode, formIndex);
 }
 
 void CMainWindow::bringForward() {

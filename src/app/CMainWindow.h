@@ -84,6 +84,8 @@ public:
     void registerHotKeys();
     void onHotKey(int id);
     int forcedFormIndex() const;
+    // Message 10003 of Go and the batch submit: fill with that form, mode 0 fill, 1 fill and submit.
+    void requestFill(int formIndex, int mode);
 
     // Lock state, set at start-up from the settings and later by locking and unlocking.
     bool formsLocked() const { return m_formsLocked; }

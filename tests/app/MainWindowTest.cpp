@@ -40,9 +40,11 @@ TEST(MainWindow, WithEncryptionOnNoFormsAreLoadedAndTheLockButtonSaysUnlock) {
     EXPECT_TRUE(w.formsLocked());
     EXPECT_EQ(shell.forms.count(), 0);
     EXPECT_EQ(w.toolButton(CmdLock)->text(), "Unlock");
+    const qint64 picture = w.toolButton(CmdLock)->icon().cacheKey();
     EXPECT_EQ(shell.treeTexts(), QStringList({"Settings", "Form filling settings", "Forms list"}));
     w.setFormsLocked(false);
     EXPECT_EQ(w.toolButton(CmdLock)->text(), "Lock");
+    EXPECT_EQ(w.toolButton(CmdLock)->icon().cacheKey(), picture); // only the label changes
 }
 
 TEST(MainWindow, TreeVariantsAndSortingTouchOnlyTheTree) {
@@ -212,6 +214,7 @@ TEST(MainWindow, ExitStoresThePlacementAndAHiddenWindowStaysInTheTrayNextTime) {
     next.storage.storedSettings = shell.storage.storedSettings;
     CMainWindow& again = next.start();
     EXPECT_FALSE(again.isVisible());
+    EXPECT_EQ(again.geometry(), QRect(40, 50, 900, 650));
     again.runCommand(CmdOpenMainWindow);
     EXPECT_TRUE(again.isVisible());
     again.runCommand(CmdOpenMainWindow); // opening twice never hides it
