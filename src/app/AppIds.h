@@ -35,7 +35,7 @@ enum CommandId : int {
     CmdExit = 2010,
     CmdDiscardLockedForms = 2020,
     CmdImportedForms = 2022,
-    // Not among the specified commands: starts the program's own browser from the tray.
+    // The tray's "Open browser": starts the program's own browser.
     CmdOpenBrowser = 3001,
 };
 

@@ -9,7 +9,7 @@ namespace {
 
 QString dataHome() {
     const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-    // The base directory spec says a relative value is invalid and must be ignored.
+    // The XDG base directory rules: a relative value is invalid and is ignored.
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
         return xdg;
     const QString home = QDir::homePath();
