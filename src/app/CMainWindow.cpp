@@ -426,8 +426,8 @@ void CMainWindow::OpenMainWindow() {
 void CMainWindow::onSecondStart() {
     // Restored when minimised, shown normally otherwise; a hidden window under a protect password
     // only after the password.
-    const bool mayShow = !m_settings.protectWithPassword || isVisible() || !m_checkProtectPassword ||
-                         m_checkProtectPassword();
+    const bool mayShow =
+        !m_settings.protectWithPassword || isVisible() || !m_checkProtectPassword || m_checkProtectPassword();
     if (mayShow)
         showNormal();
     raise();

@@ -30,4 +30,3 @@ TEST(LiveBrowsers, WithoutAnyReachableBrowserTheUserIsToldHowToGetOne) {
               QStringList({"Error: No browser can be reached. Open one from the tray menu, or start it with "
                            "remote debugging."}));
 }
-
