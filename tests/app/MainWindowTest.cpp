@@ -257,3 +257,26 @@ TEST(MainWindow, TheTrayMenuHasTheProgramsItemsWithOpenBrowserAfterOpenMainWindo
     w.runCommand(CmdOpenBrowser);
     EXPECT_EQ(opened, 1);
 }
+
+TEST(MainWindow, TheTrayMenuPaintsItsBandHeaderAndSelection) {
+    Shell shell;
+    CMainWindow& w = shell.start();
+    TrayMenu* menu = w.trayMenu();
+    menu->adjustSize();
+    menu->setActiveAction(menu->actionForCommand(CmdHelp));
+    const QImage image = menu->grab().toImage();
+    ASSERT_EQ(image.height(), 25 + 7 * 20 + 3 * 6); // header, seven items, three separators
+    // The band: dark blue at its top, light blue near its bottom.
+    const QColor top = image.pixelColor(3, 26), bottom = image.pixelColor(3, image.height() - 2);
+    EXPECT_LT(qAbs(top.red() - 30) + qAbs(top.green() - 30) + qAbs(top.blue() - 136), 30);
+    EXPECT_GT(bottom.blue(), 220);
+    EXPECT_GT(bottom.red(), 100);
+    // The header's gradient starts dark at its left, past its frame.
+    const QColor header = image.pixelColor(3, 12);
+    EXPECT_LT(header.red(), 60);
+    // The selected item's text area takes the highlight colour.
+    const QRect help = menu->actionGeometry(menu->actionForCommand(CmdHelp));
+    EXPECT_EQ(image.pixelColor(help.right() - 4, help.center().y()), menu->palette().color(QPalette::Highlight));
+    const QRect about = menu->actionGeometry(menu->actionForCommand(CmdAbout));
+    EXPECT_NE(image.pixelColor(about.right() - 4, about.center().y()), menu->palette().color(QPalette::Highlight));
+}
