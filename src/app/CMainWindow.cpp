@@ -115,7 +115,11 @@ void CMainWindow::placeWindow() {
     layOut();
     switch (m_settings.windowShowState) {
     case 0:
-        hide(); // stays in the tray
+        // Stays in the tray; without a tray it must stay reachable, so it starts minimised.
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            hide();
+        else
+            showMinimized();
         break;
     case 2:
     case 6:
