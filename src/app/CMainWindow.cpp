@@ -292,7 +292,10 @@ void CMainWindow::runCommand(int command) {
     switch (command) {
     case CmdLockUnlock:
     case CmdLock:
-        // Locking and unlocking belong to the password dialog and the forms lock.
+        emit toggleLockRequested();
+        break;
+    case CmdDiscardLockedForms:
+        emit discardLockedFormsRequested();
         break;
     case CmdCheckLatestVersion:
         showHelpPage(PageCheckUpdates);

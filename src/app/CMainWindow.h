@@ -115,6 +115,9 @@ public:
 
 signals:
     void exited();
+    // Commands that belong to the forms lock and its password dialog (64, 2007 and 2020).
+    void toggleLockRequested();
+    void discardLockedFormsRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
