@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -97,7 +98,7 @@ void CMainWindow::InitMainWindow() {
     m_splitter = new SplitterBar(this);
     connect(m_splitter, &SplitterBar::moved, this, &CMainWindow::onSplitterMoved);
     const int top = m_toolBar->sizeHint().height();
-    m_splitter->setGeometry(m_settings.splitterPosition, top, 3, qMax(10, height() - top));
+    m_splitter->setGeometry(qMax(0, m_settings.splitterPosition), top, 3, qMax(10, height() - top));
     m_initialised = true;
     BuildNavigationTree(TreeVariant::Tools);
 
@@ -110,8 +111,15 @@ void CMainWindow::InitMainWindow() {
 }
 
 void CMainWindow::placeWindow() {
-    setGeometry(m_settings.windowLeft, m_settings.windowTop, qMax(1, m_settings.windowWidth),
-                qMax(1, m_settings.windowHeight));
+    QRect placement(m_settings.windowLeft, m_settings.windowTop, qMax(1, m_settings.windowWidth),
+                    qMax(1, m_settings.windowHeight));
+    // A place on a screen that is gone (a monitor unplugged since) would leave the window out of
+    // sight: it comes back onto the main screen instead.
+    if (!QGuiApplication::screenAt(placement.center())) {
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            placement.moveTopLeft(screen->availableGeometry().topLeft() + QPoint(20, 20));
+    }
+    setGeometry(placement);
     layOut();
     switch (m_settings.windowShowState) {
     case 0:

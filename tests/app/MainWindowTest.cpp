@@ -281,3 +281,13 @@ TEST(MainWindow, TheTrayMenuPaintsItsBandHeaderAndSelection) {
     const QRect about = menu->actionGeometry(menu->actionForCommand(CmdAbout));
     EXPECT_NE(image.pixelColor(about.right() - 4, about.center().y()), menu->palette().color(QPalette::Highlight));
 }
+
+TEST(MainWindow, APlacementOffEveryScreenComesBackOntoTheMainScreen) {
+    Shell shell;
+    shell.storage.storedSettings.windowLeft = 30000;
+    shell.storage.storedSettings.windowTop = -30000;
+    shell.storage.storedSettings.splitterPosition = -50;
+    CMainWindow& w = shell.start();
+    EXPECT_NE(QGuiApplication::screenAt(w.geometry().center()), nullptr);
+    EXPECT_GE(w.splitter()->x(), 0);
+}
