@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-
 #include <memory>
 
 // The browsers, and their tabs, that the program can reach. The desktop's browser windows are

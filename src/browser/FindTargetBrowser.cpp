@@ -62,8 +62,8 @@ int BrowserKindOfTitle(const QByteArray& title) {
     return -1;
 }
 
-bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWindows* windows, const FillTarget& fillTarget,
-                       Reporter& reporter, BrowserTarget* target) {
+bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWindows* windows,
+                       const FillTarget& fillTarget, Reporter& reporter, BrowserTarget* target) {
     const bool seeWindows = windows && windows->available();
     const quint32 fillTargetWindow = fillTarget.window;
     if (purpose == BrowserPurpose::Fill && fillTarget.tab) {
@@ -129,8 +129,8 @@ bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWind
     // 4. The tab of that window the user is in; else a visible tab the window's title names.
     TabPtr taken;
     for (const TabPtr& tab : tabs) {
-        const bool ofWindow = chosen.handle == 0 || chosen.pid == 0 || tab->browserPid() == 0 ||
-                              tab->browserPid() == chosen.pid;
+        const bool ofWindow =
+            chosen.handle == 0 || chosen.pid == 0 || tab->browserPid() == 0 || tab->browserPid() == chosen.pid;
         if (ofWindow && tab->hasFocus()) {
             taken = tab;
             break;

@@ -22,8 +22,8 @@ inline constexpr const char* kDisplayName = "Bramble Quill";
 // else the topmost browser window of the desktop; then its tab that has the focus, else a visible
 // tab whose title the window's title contains. windows may be null (no desktop to look at).
 // False after having told the user why, except when no tab fits (then silently).
-bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWindows* windows, const FillTarget& fillTarget,
-                       Reporter& reporter, BrowserTarget* target);
+bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWindows* windows,
+                       const FillTarget& fillTarget, Reporter& reporter, BrowserTarget* target);
 
 // The browser kind of a program file (its name compared ignoring case), or -1.
 int BrowserKindOfExecutable(const QString& path);

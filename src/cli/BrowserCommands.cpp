@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-
 #include <cerrno>
 
 namespace {
@@ -45,8 +44,8 @@ QString dataFolder() {
 class BrowserSession {
 public:
     BrowserSession(StderrReporter& reporter)
-        : m_folder(dataFolder()), m_storage(m_folder, reporter),
-          m_browsers(BrowserConfig::load(m_folder), m_folder), m_reporter(reporter) {}
+        : m_folder(dataFolder()), m_storage(m_folder, reporter), m_browsers(BrowserConfig::load(m_folder), m_folder),
+          m_reporter(reporter) {}
     ~BrowserSession() { m_browsers.closeStarted(); }
 
     Storage& storage() { return m_storage; }

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -145,7 +144,7 @@ std::unique_ptr<BrowserProcess> BrowserProcess::start(const BrowserLaunchOptions
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(qEnvironmentVariableIsSet("BQ_BROWSER_LOG") ? qEnvironmentVariable("BQ_BROWSER_LOG") : QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     process.setChildProcessModifier([childRead, childWrite] {
         dup2(childRead, 3);
         dup2(childWrite, 4);
@@ -159,7 +158,8 @@ std::unique_ptr<BrowserProcess> BrowserProcess::start(const BrowserLaunchOptions
         *error = QStringLiteral("Cannot start the browser %1: %2").arg(executable, process.errorString());
         return nullptr;
     }
-    browser->m_connection = std::make_shared<DevToolsConnection>(std::make_unique<PipeTransport>(parentWrite, parentRead));
+    browser->m_connection =
+        std::make_shared<DevToolsConnection>(std::make_unique<PipeTransport>(parentWrite, parentRead));
     const auto version = browser->m_connection->call(QStringLiteral("Browser.getVersion"), {}, {}, 30000);
     if (!version.ok) {
         *error = QStringLiteral("The browser %1 did not answer: %2").arg(executable, version.error);
@@ -182,4 +182,6 @@ void BrowserProcess::close() {
     }
 }
 
-BrowserProcess::~BrowserProcess() { close(); }
+BrowserProcess::~BrowserProcess() {
+    close();
+}

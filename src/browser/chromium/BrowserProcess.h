@@ -3,17 +3,16 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 
 class DevToolsConnection;
 
 // How the program starts a browser of its own.
 struct BrowserLaunchOptions {
-    QString executable;  // the configured browser; empty: the first of chromium, google-chrome, microsoft-edge on PATH
-    QString dataFolder;  // the program's data folder; the profile lives below it
+    QString executable; // the configured browser; empty: the first of chromium, google-chrome, microsoft-edge on PATH
+    QString dataFolder; // the program's data folder; the profile lives below it
     bool headless = false;
-    QString url;         // the first page; empty: a blank tab
+    QString url; // the first page; empty: a blank tab
     QStringList extraArguments;
 };
 

@@ -6,7 +6,8 @@
 
 #include <QJsonArray>
 
-ChromiumBrowser::ChromiumBrowser(std::shared_ptr<DevToolsConnection> connection, std::unique_ptr<BrowserProcess> process)
+ChromiumBrowser::ChromiumBrowser(std::shared_ptr<DevToolsConnection> connection,
+                                 std::unique_ptr<BrowserProcess> process)
     : m_connection(std::move(connection)), m_process(std::move(process)) {}
 
 std::shared_ptr<ChromiumBrowser> ChromiumBrowser::create(std::shared_ptr<DevToolsConnection> connection,
@@ -34,9 +35,13 @@ std::shared_ptr<ChromiumBrowser> ChromiumBrowser::create(std::shared_ptr<DevTool
     return browser;
 }
 
-ChromiumBrowser::~ChromiumBrowser() { close(); }
+ChromiumBrowser::~ChromiumBrowser() {
+    close();
+}
 
-bool ChromiumBrowser::isConnected() { return m_connection && m_connection->isOpen(); }
+bool ChromiumBrowser::isConnected() {
+    return m_connection && m_connection->isOpen();
+}
 
 void ChromiumBrowser::close() {
     if (m_process) {

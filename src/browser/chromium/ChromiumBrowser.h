@@ -6,7 +6,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
-
 #include <memory>
 
 class BrowserProcess;

@@ -5,14 +5,13 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 
 class ChromiumBrowser;
 
 // The platform settings of the browser side, from bramblequill.ini in the data folder.
 struct BrowserConfig {
-    QString executable;                                   // browser/executable
+    QString executable;                                      // browser/executable
     QStringList endpoints{QStringLiteral("127.0.0.1:9222")}; // browser/endpoints
 
     static BrowserConfig load(const QString& dataFolder);

@@ -6,7 +6,6 @@
 #include "PageScript.h"
 
 #include <QJsonDocument>
-
 #include <algorithm>
 #include <climits>
 
@@ -32,7 +31,9 @@ ChromiumDocument::ElementState parseState(const QJsonArray& a) {
     return s;
 }
 
-QString json(const QJsonArray& array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
+QString json(const QJsonArray& array) {
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
 
 } // namespace
 
@@ -58,18 +59,21 @@ bool ChromiumDocument::ensureWorld() {
     if (m_contextId || m_dead) {
         return !m_dead;
     }
-    const auto reply = m_pendingWorld ? m_connection->wait(m_pendingWorld)
-                                      : m_connection->call(QStringLiteral("Page.createIsolatedWorld"),
-                                                           {{QStringLiteral("frameId"), m_frameId},
-                                                            {QStringLiteral("worldName"), kWorldName}},
-                                                           m_sessionId);
+    const auto reply =
+        m_pendingWorld
+            ? m_connection->wait(m_pendingWorld)
+            : m_connection->call(QStringLiteral("Page.createIsolatedWorld"),
+                                 {{QStringLiteral("frameId"), m_frameId}, {QStringLiteral("worldName"), kWorldName}},
+                                 m_sessionId);
     m_pendingWorld = 0;
     m_contextId = reply.result.value(QStringLiteral("executionContextId")).toInt();
     m_dead = !reply.ok || m_contextId == 0;
     return !m_dead;
 }
 
-bool ChromiumDocument::isUsable() { return ensureWorld(); }
+bool ChromiumDocument::isUsable() {
+    return ensureWorld();
+}
 
 QJsonValue ChromiumDocument::evaluate(const QString& expression, bool* ok) {
     *ok = false;
@@ -80,11 +84,17 @@ QJsonValue ChromiumDocument::evaluate(const QString& expression, bool* ok) {
     if (!m_helperInstalled) {
         source = QStringLiteral("(") + QString::fromUtf8(kPageHelperScript) + QStringLiteral("), ") + expression;
     }
-    const auto reply = m_connection->call(QStringLiteral("Runtime.evaluate"),
-                                          {{QStringLiteral("expression"), source},
-                                           {QStringLiteral("contextId"), m_contextId},
-                                           {QStringLiteral("returnByValue"), true}},
-                                          m_sessionId);
+    const int id = m_connection->post(QStringLiteral("Runtime.evaluate"),
+                                      {{QStringLiteral("expression"), source},
+                                       {QStringLiteral("contextId"), m_contextId},
+                                       {QStringLiteral("returnByValue"), true}},
+                                      m_sessionId);
+    // Chunks sent before are answered first; their answers only say how many writes failed.
+    for (int chunk : std::as_const(m_inflight)) {
+        m_connection->wait(chunk);
+    }
+    m_inflight.clear();
+    const auto reply = m_connection->wait(id);
     if (!reply.ok) {
         // The frame's document has gone (navigated away, frame removed).
         m_dead = true;
@@ -147,14 +157,10 @@ void ChromiumDocument::sendChunk() {
 }
 
 bool ChromiumDocument::runQueued(const QString& then, QJsonValue* thenResult) {
-    const QString expression =
-        QStringLiteral("[__bramblequill.run(%1, true), %2]").arg(json(m_ops), then.isEmpty() ? QStringLiteral("null") : then);
+    const QString expression = QStringLiteral("[__bramblequill.run(%1, true), %2]")
+                                   .arg(json(m_ops), then.isEmpty() ? QStringLiteral("null") : then);
     m_ops = QJsonArray();
     m_clickQueued = false;
-    for (int id : std::as_const(m_inflight)) {
-        m_connection->wait(id);
-    }
-    m_inflight.clear();
     bool ok = false;
     const QJsonArray result = evaluate(expression, &ok).toArray();
     if (!ok) {
@@ -170,13 +176,6 @@ bool ChromiumDocument::runQueued(const QString& then, QJsonValue* thenResult) {
 void ChromiumDocument::flush() {
     if (m_dead || (m_ops.isEmpty() && m_inflight.isEmpty() && !m_clickQueued)) {
         return;
-    }
-    if (m_ops.isEmpty() && !m_clickQueued) {
-        // Only writes already sent: wait for them, nothing can be stale but what they changed.
-        for (int id : std::as_const(m_inflight)) {
-            m_connection->wait(id);
-        }
-        m_inflight.clear();
     }
     runQueued(QString(), nullptr);
 }
@@ -223,8 +222,8 @@ QList<ElementPtr> ChromiumDocument::elements(ElementTag tag) {
     return elements;
 }
 
-const ChromiumDocument::ElementState* ChromiumDocument::state(int list, int index) {
-    if (m_clickQueued) {
+const ChromiumDocument::ElementState* ChromiumDocument::state(int list, int index, bool volatileRead) {
+    if (volatileRead && m_clickQueued) {
         // A click runs the page's handlers, which may change any element.
         m_tab->flushDocuments(nullptr);
     }
@@ -265,8 +264,8 @@ void ChromiumDocument::orderFrames(QList<QString>* children) {
     // their frame elements, found through each frame's owner element.
     QList<int> owners;
     for (const QString& child : std::as_const(*children)) {
-        owners.append(m_connection->post(QStringLiteral("DOM.getFrameOwner"), {{QStringLiteral("frameId"), child}},
-                                         m_sessionId));
+        owners.append(
+            m_connection->post(QStringLiteral("DOM.getFrameOwner"), {{QStringLiteral("frameId"), child}}, m_sessionId));
     }
     QList<int> resolved;
     for (int id : owners) {
@@ -281,7 +280,8 @@ void ChromiumDocument::orderFrames(QList<QString>* children) {
     QJsonArray arguments;
     for (int id : resolved) {
         const auto reply = m_connection->wait(id);
-        const QString object = reply.result.value(QStringLiteral("object")).toObject().value(QStringLiteral("objectId")).toString();
+        const QString object =
+            reply.result.value(QStringLiteral("object")).toObject().value(QStringLiteral("objectId")).toString();
         arguments.append(object.isEmpty() ? QJsonObject{{QStringLiteral("value"), QJsonValue::Null}}
                                           : QJsonObject{{QStringLiteral("objectId"), object}});
     }
@@ -296,7 +296,8 @@ void ChromiumDocument::orderFrames(QList<QString>* children) {
         m_sessionId);
     m_connection->forget(m_connection->post(QStringLiteral("Runtime.releaseObjectGroup"),
                                             {{QStringLiteral("objectGroup"), kWorldName}}, m_sessionId));
-    const QJsonArray order = positions.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toArray();
+    const QJsonArray order =
+        positions.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toArray();
     if (order.size() != children->size()) {
         return;
     }
@@ -324,9 +325,10 @@ int ChromiumDocument::frameCount() {
         // The worlds of all frames are asked for at once.
         for (const QString& child : std::as_const(m_frames)) {
             const ChromiumTab::Frame* childFrame = m_tab->frame(child);
-            m_frameWorlds.append(m_connection->post(QStringLiteral("Page.createIsolatedWorld"),
-                                                    {{QStringLiteral("frameId"), child}, {QStringLiteral("worldName"), kWorldName}},
-                                                    childFrame ? childFrame->sessionId : m_sessionId));
+            m_frameWorlds.append(
+                m_connection->post(QStringLiteral("Page.createIsolatedWorld"),
+                                   {{QStringLiteral("frameId"), child}, {QStringLiteral("worldName"), kWorldName}},
+                                   childFrame ? childFrame->sessionId : m_sessionId));
             m_frameDocuments.append(std::weak_ptr<ChromiumDocument>());
         }
     }

@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QList>
 #include <QString>
-
 #include <array>
 #include <memory>
 
@@ -15,7 +14,10 @@ class ChromiumTab;
 // One frame's document of a live tab. Elements are read in bulk: the first elements() call reads
 // all four tags in one script, later calls are served from that while nothing was written. Writes
 // and clicks are queued and sent as one script (in chunks on a long queue) when a read needs
-// their effect: any read after a click, the next elements() call, and flush(). The answer to a
+// their effect: a read of a value, check state or selection after a click, the next elements()
+// call, and flush(). An element's id, name and type are what identify it to the algorithms; they
+// are served from the snapshot even after a click (a page that renames or retypes its fields in a
+// click handler shows that from the next elements() call on). The answer to a
 // flush carries every element whose state differs from what was written, so the snapshot stays
 // true without reading everything again.
 class ChromiumDocument : public Document, public std::enable_shared_from_this<ChromiumDocument> {
@@ -40,7 +42,9 @@ public:
     bool isUsable();
 
     // For the elements.
-    const ElementState* state(int list, int index);
+    // The element's state; a volatile read (value, checked, selection, options) first carries out
+    // queued clicks, whose handlers may have changed it.
+    const ElementState* state(int list, int index, bool volatileRead);
     void queue(int list, int index, int code, const QJsonValue& argument);
 
 private:

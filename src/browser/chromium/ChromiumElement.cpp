@@ -3,17 +3,17 @@
 #include <QJsonValue>
 
 QByteArray ChromiumElement::id() {
-    const auto* s = read();
+    const auto* s = identity();
     return s ? s->id : QByteArray();
 }
 
 QByteArray ChromiumElement::name() {
-    const auto* s = read();
+    const auto* s = identity();
     return s ? s->name : QByteArray();
 }
 
 QByteArray ChromiumElement::type() {
-    const auto* s = read();
+    const auto* s = identity();
     return s ? s->type : QByteArray();
 }
 
@@ -31,7 +31,9 @@ bool ChromiumElement::checked() {
     return s && s->checked;
 }
 
-void ChromiumElement::setChecked(bool checked) { m_document->queue(m_list, m_index, 1, checked); }
+void ChromiumElement::setChecked(bool checked) {
+    m_document->queue(m_list, m_index, 1, checked);
+}
 
 int ChromiumElement::length() {
     const auto* s = read();
@@ -43,7 +45,9 @@ int ChromiumElement::selectedIndex() {
     return s ? s->selectedIndex : -1;
 }
 
-void ChromiumElement::setSelectedIndex(int index) { m_document->queue(m_list, m_index, 2, index); }
+void ChromiumElement::setSelectedIndex(int index) {
+    m_document->queue(m_list, m_index, 2, index);
+}
 
 bool ChromiumElement::optionText(int index, QByteArray* text) {
     const auto* s = read();

@@ -22,7 +22,9 @@ public:
     bool optionText(int index, QByteArray* text) override;
 
 private:
-    const ChromiumDocument::ElementState* read() { return m_document->state(m_list, m_index); }
+    const ChromiumDocument::ElementState* read() { return m_document->state(m_list, m_index, true); }
+    // Id, name and type say which element this is; they are taken from the snapshot.
+    const ChromiumDocument::ElementState* identity() { return m_document->state(m_list, m_index, false); }
 
     std::shared_ptr<ChromiumDocument> m_document;
     int m_list;

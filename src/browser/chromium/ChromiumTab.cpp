@@ -55,13 +55,15 @@ void ChromiumTab::onEvent(const QString& method, const QJsonObject& params, cons
         const QJsonObject info = params.value(QStringLiteral("targetInfo")).toObject();
         const QString session = params.value(kSessionId).toString();
         if (info.value(QStringLiteral("type")).toString() != QLatin1String("iframe")) {
-            m_connection->forget(m_connection->post(QStringLiteral("Target.detachFromTarget"), {{kSessionId, session}}));
+            m_connection->forget(
+                m_connection->post(QStringLiteral("Target.detachFromTarget"), {{kSessionId, session}}));
             return;
         }
         m_frameSessions.insert(session, info.value(kTargetId).toString());
         m_browser->m_sessions.insert(session, weak_from_this());
         // Frames inside this frame are only attached when asked again here.
-        m_pendingAutoAttach.append(m_connection->post(QStringLiteral("Target.setAutoAttach"), autoAttachParams(), session));
+        m_pendingAutoAttach.append(
+            m_connection->post(QStringLiteral("Target.setAutoAttach"), autoAttachParams(), session));
     } else if (method == QLatin1String("Target.detachedFromTarget")) {
         const QString session = params.value(kSessionId).toString();
         m_frameSessions.remove(session);
@@ -100,7 +102,8 @@ bool ChromiumTab::readFrames() {
             continue;
         }
         // Depth first through the tree this session holds.
-        QList<std::pair<QJsonObject, QString>> stack{{reply.result.value(QStringLiteral("frameTree")).toObject(), QString()}};
+        QList<std::pair<QJsonObject, QString>> stack{
+            {reply.result.value(QStringLiteral("frameTree")).toObject(), QString()}};
         while (!stack.isEmpty()) {
             auto [tree, parent] = stack.takeLast();
             const QJsonObject frameObject = tree.value(QStringLiteral("frame")).toObject();
@@ -170,7 +173,8 @@ QJsonObject ChromiumTab::pageState(bool* ok) {
     const auto reply = m_connection->call(
         QStringLiteral("Runtime.evaluate"),
         {{QStringLiteral("expression"),
-          QStringLiteral("({focus: document.hasFocus(), visibility: document.visibilityState, ready: document.readyState})")},
+          QStringLiteral(
+              "({focus: document.hasFocus(), visibility: document.visibilityState, ready: document.readyState})")},
          {QStringLiteral("returnByValue"), true}},
         m_sessionId);
     *ok = reply.ok && !reply.result.contains(QStringLiteral("exceptionDetails"));
@@ -215,8 +219,8 @@ bool ChromiumTab::navigate(const QByteArray& url) {
     }
     flushDocuments(nullptr);
     m_navigating = true;
-    const int id = m_connection->post(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), QString::fromUtf8(url)}},
-                                      m_sessionId);
+    const int id = m_connection->post(QStringLiteral("Page.navigate"),
+                                      {{QStringLiteral("url"), QString::fromUtf8(url)}}, m_sessionId);
     // The answer comes when the new document commits, which a slow server may delay for long;
     // a quick refusal (a malformed address) is still seen.
     if (m_navigateReply != 0) {
@@ -237,7 +241,11 @@ bool ChromiumTab::navigate(const QByteArray& url) {
 
 QByteArray ChromiumTab::title() {
     const auto info = m_connection->call(QStringLiteral("Target.getTargetInfo"), {{kTargetId, m_targetId}});
-    return info.result.value(QStringLiteral("targetInfo")).toObject().value(QStringLiteral("title")).toString().toUtf8();
+    return info.result.value(QStringLiteral("targetInfo"))
+        .toObject()
+        .value(QStringLiteral("title"))
+        .toString()
+        .toUtf8();
 }
 
 QByteArray ChromiumTab::url() {
@@ -245,7 +253,9 @@ QByteArray ChromiumTab::url() {
     return info.result.value(QStringLiteral("targetInfo")).toObject().value(QStringLiteral("url")).toString().toUtf8();
 }
 
-qint64 ChromiumTab::browserPid() { return m_browser->pid(); }
+qint64 ChromiumTab::browserPid() {
+    return m_browser->pid();
+}
 
 QString ChromiumTab::windowKey() {
     const auto reply = m_connection->call(QStringLiteral("Browser.getWindowForTarget"), {{kTargetId, m_targetId}});

@@ -15,7 +15,9 @@ DevToolsConnection::DevToolsConnection(std::unique_ptr<DevToolsTransport> transp
 
 DevToolsConnection::~DevToolsConnection() = default;
 
-bool DevToolsConnection::isOpen() const { return m_transport && m_transport->isOpen(); }
+bool DevToolsConnection::isOpen() const {
+    return m_transport && m_transport->isOpen();
+}
 
 int DevToolsConnection::post(const QString& method, const QJsonObject& params, const QString& sessionId) {
     const int id = m_nextId++;
@@ -27,7 +29,8 @@ int DevToolsConnection::post(const QString& method, const QJsonObject& params, c
         message.insert(QStringLiteral("sessionId"), sessionId);
     }
     if (!isOpen()) {
-        m_replies.insert(id, Reply{false, {}, m_closeReason.isEmpty() ? QStringLiteral("not connected") : m_closeReason});
+        m_replies.insert(id,
+                         Reply{false, {}, m_closeReason.isEmpty() ? QStringLiteral("not connected") : m_closeReason});
         return id;
     }
     m_awaited.insert(id, true);

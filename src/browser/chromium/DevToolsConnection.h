@@ -6,7 +6,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
-
 #include <memory>
 
 // Commands with ids and their replies, and events, over one transport. Sessions of attached

@@ -30,8 +30,7 @@ template <typename Signal> bool waitFor(QTcpSocket& socket, Signal signal, const
         loop.quit();
     });
     QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop,
-                     &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
     timer.start(int(qMax<qint64>(1, deadline.remainingTime())));
     loop.exec();
     return fired;
@@ -43,8 +42,7 @@ QByteArray httpGet(const DevToolsEndpoint& endpoint, const QByteArray& path, int
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
     socket.connectToHost(endpoint.host, endpoint.port);
-    if (socket.state() != QAbstractSocket::ConnectedState &&
-        !waitFor(socket, &QTcpSocket::connected, deadline)) {
+    if (socket.state() != QAbstractSocket::ConnectedState && !waitFor(socket, &QTcpSocket::connected, deadline)) {
         *error = QStringLiteral("nothing answers at %1").arg(endpoint.toString());
         return {};
     }
@@ -59,7 +57,8 @@ QByteArray httpGet(const DevToolsEndpoint& endpoint, const QByteArray& path, int
             const qsizetype at = header.indexOf("content-length:");
             if (at >= 0) {
                 const qsizetype lineEnd = header.indexOf("\r\n", at);
-                const qsizetype length = header.mid(at + 15, lineEnd < 0 ? -1 : lineEnd - at - 15).trimmed().toLongLong();
+                const qsizetype length =
+                    header.mid(at + 15, lineEnd < 0 ? -1 : lineEnd - at - 15).trimmed().toLongLong();
                 if (response.size() - headerEnd - 4 >= length) {
                     break;
                 }
@@ -93,8 +92,8 @@ bool DevToolsEndpoint::parse(const QString& text, DevToolsEndpoint* endpoint, QS
     if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) {
         host = host.mid(1, host.size() - 2);
     }
-    const bool loopback = host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
-                          QHostAddress(host).isLoopback();
+    const bool loopback =
+        host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
     if (!loopback) {
         *error = QStringLiteral("The DevTools endpoint \"%1\" is refused: only loopback addresses (127.0.0.1, ::1, "
                                 "localhost) may be used, since the endpoint gives full control of the browser.")
@@ -121,7 +120,8 @@ std::unique_ptr<DevToolsConnection> DevToolsEndpoint::connect(int timeoutMs, QSt
     if (body.isEmpty()) {
         return nullptr;
     }
-    const QUrl advertised(QJsonDocument::fromJson(body).object().value(QStringLiteral("webSocketDebuggerUrl")).toString());
+    const QUrl advertised(
+        QJsonDocument::fromJson(body).object().value(QStringLiteral("webSocketDebuggerUrl")).toString());
     if (!advertised.isValid() || !advertised.path().startsWith(QStringLiteral("/devtools/browser/"))) {
         *error = QStringLiteral("%1 is not a DevTools endpoint").arg(toString());
         return nullptr;

@@ -17,14 +17,15 @@ inline constexpr const char* kPageHelperScript = R"JS(
   const S = (v) => (v === undefined || v === null) ? '' : String(v);
   const describe = (e, withTexts) => {
     const select = e instanceof HTMLSelectElement;
-    const d = [S(e.id), S(e.getAttribute('name') === null ? '' : e.name), S(e.type),
-               select ? '' : S(e.value), e.checked ? 1 : 0,
+    const d = [S(e.id), S(e.name), S(e.type), select ? '' : S(e.value), e.checked ? 1 : 0,
                select ? e.options.length : 0, select ? e.selectedIndex : -1, []];
     if (select && withTexts) d[7] = Array.from(e.options, (o) => S(o.text));
     return d;
   };
-  const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2] && a[3] === b[3] &&
-                         a[4] === b[4] && a[5] === b[5] && a[6] === b[6];
+  // Compares without building a description: this runs over every element after each click.
+  const differs = (e, b, select) => e.id !== b[0] || e.name !== b[1] || e.type !== b[2] ||
+    (select ? e.options.length !== b[5] || e.selectedIndex !== b[6]
+            : e.value !== b[3] || (e.checked ? 1 : 0) !== b[4]);
   const setter = (e, p) => {
     for (let o = Object.getPrototypeOf(e); o; o = Object.getPrototypeOf(o)) {
       const d = Object.getOwnPropertyDescriptor(o, p);
@@ -36,11 +37,12 @@ inline constexpr const char* kPageHelperScript = R"JS(
     e.dispatchEvent(new Event('input', {bubbles: true}));
     e.dispatchEvent(new Event('change', {bubbles: true}));
   };
-  const B = globalThis.__bramblequill = {lists: [], beliefs: []};
+  const B = globalThis.__bramblequill = {lists: [], beliefs: [], tags: []};
   B.read = (tag) => {
     const elements = Array.from(document.getElementsByTagName(tags[tag]));
     const described = elements.map((e) => describe(e, true));
     B.lists.push(elements);
+    B.tags.push(tag);
     B.beliefs.push(described.map((d) => d.slice(0, 7)));
     return [B.lists.length - 1, described];
   };
@@ -61,16 +63,19 @@ inline constexpr const char* kPageHelperScript = R"JS(
     }
     const changes = [];
     if (wantChanges) {
-      B.lists.forEach((list, l) => list.forEach((e, i) => {
-        const now = describe(e, false);
-        const was = B.beliefs[l][i];
-        if (!same(now, was)) {
-          if (now[5] !== was[5]) now[7] = Array.from(e.options, (o) => S(o.text));
-          else now[7] = null;
-          B.beliefs[l][i] = now.slice(0, 7);
+      B.lists.forEach((list, l) => {
+        const beliefs = B.beliefs[l];
+        const select = B.tags[l] === 1;
+        for (let i = 0; i < list.length; ++i) {
+          const e = list[i];
+          const was = beliefs[i];
+          if (!differs(e, was, select)) continue;
+          const now = describe(e, false);
+          now[7] = now[5] !== was[5] ? Array.from(e.options, (o) => S(o.text)) : null;
+          beliefs[i] = now.slice(0, 7);
           changes.push([l, i, now]);
         }
-      }));
+      });
     }
     return [failed, changes];
   };

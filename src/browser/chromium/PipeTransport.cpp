@@ -1,13 +1,19 @@
 #include "PipeTransport.h"
 
 #include <QSocketNotifier>
-
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
 PipeTransport::PipeTransport(int writeFd, int readFd, QObject* parent)
     : DevToolsTransport(parent), m_writeFd(writeFd), m_readFd(readFd) {
+    // A browser that has died must not take the program with it: a write to its closed pipe
+    // fails with EPIPE instead of raising SIGPIPE (unless someone installed a handler already).
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        signal(SIGPIPE, SIG_IGN);
+    }
     for (int fd : {writeFd, readFd}) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -73,7 +79,6 @@ void PipeTransport::readAvailable() {
             break;
         }
         // End of file or a hard error: the browser has gone. Deliver what came before.
-        n = -1;
         qsizetype start = 0;
         for (qsizetype end; (end = m_in.indexOf('\0', start)) >= 0; start = end + 1) {
             emit messageReceived(m_in.mid(start, end - start));
@@ -92,7 +97,9 @@ void PipeTransport::readAvailable() {
     m_in.remove(0, start);
 }
 
-void PipeTransport::close() { closeWith(QString()); }
+void PipeTransport::close() {
+    closeWith(QString());
+}
 
 void PipeTransport::closeWith(const QString& reason) {
     if (m_readFd < 0) {

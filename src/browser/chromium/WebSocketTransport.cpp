@@ -51,7 +51,9 @@ bool WebSocketTransport::open(const QUrl& url, int timeoutMs, QString* error) {
     return m_open;
 }
 
-bool WebSocketTransport::isOpen() const { return m_open; }
+bool WebSocketTransport::isOpen() const {
+    return m_open;
+}
 
 void WebSocketTransport::send(const QByteArray& message) {
     if (m_open) {

@@ -2,12 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <xcb/xcb.h>
-
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 
 struct X11DesktopWindows::Connection {
     xcb_connection_t* c = nullptr;
@@ -154,8 +152,7 @@ void X11DesktopWindows::activate(quint32 handle) {
     event.type = m_x->activeWindow;
     event.data.data32[0] = 2;
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(m_x->c, 0, m_x->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+    xcb_send_event(m_x->c, 0, m_x->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(m_x->c);
 }

@@ -1,9 +1,9 @@
 #include "ChromiumDocument.h"
+
 #include "DevToolsConnection.h"
 #include "LiveBrowser.h"
 
 #include <QJsonDocument>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -160,7 +160,8 @@ void serveFramePages() {
         live.page(QByteArray("/") + name + ".html",
                   QByteArray("<html><body><input name=\"") + name + "\" value=\"" + name + "-value\"></body></html>");
     }
-    live.page("/f3.html", R"(<html><body><input name="f3" value="f3-value"><iframe src="{B}/f4.html"></iframe></body></html>)");
+    live.page("/f3.html",
+              R"(<html><body><input name="f3" value="f3-value"><iframe src="{B}/f4.html"></iframe></body></html>)");
     live.page("/frames.html", R"(<html><head><title>Frames</title></head><body><input name="top" value="top-value">
 <iframe id="one" src="{A}/f1.html"></iframe><iframe src="{B}/f2.html"></iframe><iframe src="{L}/f3.html"></iframe>
 <script>const f = document.createElement('iframe'); f.src = '{A}/f0.html'; document.body.insertBefore(f, document.getElementById('one'));</script>

@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,7 +95,8 @@ TEST_F(DesktopDiscovery, TheWindowInFrontIsTakenAndTheWindowTableWhenAnotherProg
     EXPECT_EQ(target.window, alphaWindow);
     EXPECT_EQ(target.tab->title(), "Alpha");
     EXPECT_TRUE(reporter.texts().isEmpty()) << reporter.texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(windows.foregroundWindow(), alphaWindow) << "the window comes to the front";
+    EXPECT_TRUE(waitUntil([&] { return windows.foregroundWindow() == alphaWindow; }))
+        << "the window comes to the front";
 }
 
 TEST_F(DesktopDiscovery, TheActiveTabAmongThree) {

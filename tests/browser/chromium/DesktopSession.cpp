@@ -5,10 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
-
-#include <xcb/xcb.h>
-
 #include <cstring>
+#include <xcb/xcb.h>
 
 DesktopSession::DesktopSession() {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {

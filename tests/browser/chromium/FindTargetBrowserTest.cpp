@@ -1,6 +1,7 @@
 // Which window and tab a save or fill acts on, over a plain desktop and plain tabs.
-#include "DesktopWindows.h"
 #include "FindTargetBrowser.h"
+
+#include "DesktopWindows.h"
 #include "ScriptedReporter.h"
 
 #include <gtest/gtest.h>
@@ -167,11 +168,12 @@ TEST_F(FindTargetBrowserTest, MessagesWhenNothingIsFound) {
     addTab("Docs", 100, false, true);
     EXPECT_FALSE(find(BrowserPurpose::Save));
     EXPECT_FALSE(find(BrowserPurpose::Fill));
-    EXPECT_EQ(reporter.lines(),
-              (QStringList{QStringLiteral("Bramble Quill: To save web form, you should open necessary page in your "
-                                          "browser.\nBramble Quill supports Chromium, Google Chrome and Microsoft Edge"),
-                           QStringLiteral("Bramble Quill: To fill web form, you should open necessary page in your "
-                                          "browser.\nBramble Quill supports Chromium, Google Chrome and Microsoft Edge")}));
+    EXPECT_EQ(
+        reporter.lines(),
+        (QStringList{QStringLiteral("Bramble Quill: To save web form, you should open necessary page in your "
+                                    "browser.\nBramble Quill supports Chromium, Google Chrome and Microsoft Edge"),
+                     QStringLiteral("Bramble Quill: To fill web form, you should open necessary page in your "
+                                    "browser.\nBramble Quill supports Chromium, Google Chrome and Microsoft Edge")}));
 
     reporter.clear();
     desktop.stack = {window(1, "Docs - Chromium", kChromium, 100)};

@@ -7,7 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,7 +54,8 @@ protected:
 };
 
 QByteArray formPage() {
-    return LiveBrowser::instance().page("/go.html", "<html><head><title>Go page</title></head><body><input name=\"q\"></body></html>");
+    return LiveBrowser::instance().page(
+        "/go.html", "<html><head><title>Go page</title></head><body><input name=\"q\"></body></html>");
 }
 
 } // namespace
@@ -128,6 +128,7 @@ TEST_F(GoTest, AMissingBrowserIsReportedNamingTheSetting) {
     ASSERT_EQ(reporter.count(), 1);
     EXPECT_EQ(reporter.reports()[0].caption, QStringLiteral("Error!"));
     EXPECT_TRUE(reporter.texts()[0].startsWith(QStringLiteral("Couldn't open the browser.\n")));
-    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral("browser/executable"))) << reporter.texts()[0].toStdString();
+    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral("browser/executable")))
+        << reporter.texts()[0].toStdString();
     EXPECT_TRUE(host.fills.isEmpty());
 }

@@ -41,9 +41,15 @@ LiveBrowser::LiveBrowser() {
     m_browser = ChromiumBrowser::create(connection, std::move(process), &m_error);
 }
 
-QByteArray LiveBrowser::originA() const { return "http://127.0.0.1:" + QByteArray::number(m_a.port()); }
-QByteArray LiveBrowser::originB() const { return "http://127.0.0.1:" + QByteArray::number(m_b.port()); }
-QByteArray LiveBrowser::originL() const { return "http://localhost:" + QByteArray::number(m_a.port()); }
+QByteArray LiveBrowser::originA() const {
+    return "http://127.0.0.1:" + QByteArray::number(m_a.port());
+}
+QByteArray LiveBrowser::originB() const {
+    return "http://127.0.0.1:" + QByteArray::number(m_b.port());
+}
+QByteArray LiveBrowser::originL() const {
+    return "http://localhost:" + QByteArray::number(m_a.port());
+}
 
 QByteArray LiveBrowser::page(const QByteArray& path, const QByteArray& html) {
     QByteArray text = html;

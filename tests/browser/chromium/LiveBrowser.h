@@ -5,7 +5,6 @@
 #include "TestHttpServer.h"
 
 #include <QTemporaryDir>
-
 #include <memory>
 
 // One headless browser for a whole test program, started over the pipe, and the two test servers:
@@ -57,7 +56,6 @@ private:
 };
 
 // Fails the test with the reason when the browser could not be started.
-#define REQUIRE_BROWSER()                                                                                             \
+#define REQUIRE_BROWSER()                                                                                              \
     ASSERT_TRUE(LiveBrowser::instance().ok())                                                                          \
-        << LiveBrowser::instance().error().toStdString()                                                               \
-        << " (the browser tests need the Debian package chromium)"
+        << LiveBrowser::instance().error().toStdString() << " (the browser tests need the Debian package chromium)"

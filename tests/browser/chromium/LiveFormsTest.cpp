@@ -37,7 +37,8 @@ QByteArray servePages(bool filled) {
     const QByteArray controlled = R"(<input name="ctl" id="ctl-id"><script>
   const el = document.getElementById('ctl-id');
   const native = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value');
-  let state = ')" + QByteArray(filled ? "kept" : "") + R"(', tracked = state;
+  let state = ')" + QByteArray(filled ? "kept" : "") +
+                                  R"(', tracked = state;
   Object.defineProperty(el, 'value', {configurable: true,
     get() { return native.get.call(this); }, set(v) { tracked = String(v); native.set.call(this, v); }});
   el.value = state;
@@ -49,10 +50,11 @@ QByteArray servePages(bool filled) {
     live.page("/" + variant + "-nested.html", "<html><body>" + fields("nested-", filled) + "</body></html>");
     live.page("/" + variant + "-site.html", "<html><body>" + fields("site-", filled) + "<iframe src=\"{B}/" + variant +
                                                 "-nested.html\"></iframe></body></html>");
-    return live.page("/" + variant + ".html",
-                     "<html><head><title>Sign up</title></head><body><form>" + fields("", filled) + controlled +
-                         "</form><iframe src=\"{A}/" + variant + "-same.html\"></iframe><iframe src=\"{B}/" + variant +
-                         "-origin.html\"></iframe><iframe src=\"{L}/" + variant + "-site.html\"></iframe></body></html>");
+    return live.page("/" + variant + ".html", "<html><head><title>Sign up</title></head><body><form>" +
+                                                  fields("", filled) + controlled + "</form><iframe src=\"{A}/" +
+                                                  variant + "-same.html\"></iframe><iframe src=\"{B}/" + variant +
+                                                  "-origin.html\"></iframe><iframe src=\"{L}/" + variant +
+                                                  "-site.html\"></iframe></body></html>");
 }
 
 FieldList capture(const std::shared_ptr<ChromiumTab>& tab, const AppSettings& settings = AppSettings()) {
@@ -80,13 +82,14 @@ TEST(LiveForms, CaptureKeepsTheFieldOrderOfEachDocumentThenItsFramesDepthFirst) 
     ASSERT_TRUE(open.tab);
     const FieldList fields = capture(open.tab);
     QList<QByteArray> expected;
-    for (const QByteArray& p : {QByteArray(), QByteArray("same-"), QByteArray("origin-"), QByteArray("site-"),
-                                QByteArray("nested-")}) {
+    for (const QByteArray& p :
+         {QByteArray(), QByteArray("same-"), QByteArray("origin-"), QByteArray("site-"), QByteArray("nested-")}) {
         expected += {"checkbox:" + p + "agree", "radio:" + p + "size", "text:" + p + "user"};
         if (p.isEmpty()) {
             expected += "text:ctl";
         }
-        expected += {"password:" + p + "pw", "select:" + p + "color", "textarea:" + p + "note", "hidden:" + p + "token"};
+        expected +=
+            {"password:" + p + "pw", "select:" + p + "color", "textarea:" + p + "note", "hidden:" + p + "token"};
     }
     EXPECT_EQ(namesOf(fields), expected);
     ASSERT_GE(fields.size(), 8);
@@ -134,7 +137,8 @@ TEST(LiveForms, FillAndSubmitClicksTheMarkedButtonAndTheServerSeesTheForm) {
 <input name="user"><input type="submit" name="first" value="First"><input type="submit" name="second" value="Second">
 </form></body></html>)");
     FormRecord form;
-    form.fields = {FormField{"text", "user", "bob", {}, -1, ""}, FormField{"submit", "first", "not selected", {}, -1, ""},
+    form.fields = {FormField{"text", "user", "bob", {}, -1, ""},
+                   FormField{"submit", "first", "not selected", {}, -1, ""},
                    FormField{"submit", "second", "selected", {}, -1, ""}};
     OpenTab open{live.open(url)};
     ASSERT_TRUE(open.tab);

@@ -16,7 +16,9 @@ TestHttpServer::TestHttpServer() : m_pages(&m_ownPages) {
     });
 }
 
-void TestHttpServer::setPage(const QByteArray& path, const QByteArray& html) { m_pages->insert(path, html); }
+void TestHttpServer::setPage(const QByteArray& path, const QByteArray& html) {
+    m_pages->insert(path, html);
+}
 
 void TestHttpServer::setOrigins(const QByteArray& a, const QByteArray& b, const QByteArray& l) {
     for (auto it = m_pages->begin(); it != m_pages->end(); ++it) {
@@ -24,7 +26,9 @@ void TestHttpServer::setOrigins(const QByteArray& a, const QByteArray& b, const 
     }
 }
 
-QList<TestHttpServer::Request> TestHttpServer::requests() const { return m_requests; }
+QList<TestHttpServer::Request> TestHttpServer::requests() const {
+    return m_requests;
+}
 
 bool TestHttpServer::waitForRequest(const QByteArray& prefix, int timeoutMs, Request* request) {
     const QDeadlineTimer deadline(timeoutMs);
@@ -82,7 +86,8 @@ void TestHttpServer::serve(QTcpSocket* socket) {
     }
     const auto page = m_pages->constFind(path);
     const QByteArray body = page == m_pages->cend() ? QByteArray("<html><body>not found</body></html>") : *page;
-    socket->write((page == m_pages->cend() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
-                  QByteArray("\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nContent-Length: ") +
-                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    socket->write(
+        (page == m_pages->cend() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
+        QByteArray("\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nContent-Length: ") +
+        QByteArray::number(body.size()) + "\r\n\r\n" + body);
 }

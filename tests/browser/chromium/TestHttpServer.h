@@ -26,7 +26,10 @@ public:
     void setPage(const QByteArray& path, const QByteArray& html);
     void setOrigins(const QByteArray& a, const QByteArray& b, const QByteArray& l);
     // Serves the same pages as other.
-    void sharePagesWith(TestHttpServer* other) { m_pages = other->m_pages; m_shared = other; }
+    void sharePagesWith(TestHttpServer* other) {
+        m_pages = other->m_pages;
+        m_shared = other;
+    }
 
     QList<Request> requests() const;
     // Waits (keeping the event loop running) until a request to a path starting with prefix came.

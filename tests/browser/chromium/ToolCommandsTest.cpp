@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,7 +47,8 @@ TEST(ToolCommands, CaptureLaunchPrintsTheFieldsInCaptureOrder) {
 <body><input name="user" value="ann"><input type="checkbox" name="ok" checked>
 <select name="s"><option>a</option><option selected>b</option></select></body></html>)");
     QTemporaryDir home;
-    const ToolRun run = runTool({QStringLiteral("capture"), QStringLiteral("--launch"), QString::fromUtf8(url)}, home.path());
+    const ToolRun run =
+        runTool({QStringLiteral("capture"), QStringLiteral("--launch"), QString::fromUtf8(url)}, home.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject result = QJsonDocument::fromJson(run.out).object();
     EXPECT_EQ(result.value(QStringLiteral("title")).toString(), QStringLiteral("Tool page"));
@@ -84,8 +84,8 @@ TEST(ToolCommands, FillSubmitLaunchFillsThePageAndReportsSelectProblemsOnStandar
     ASSERT_TRUE(live.a().waitForRequest("/tool-submitted", 10000, &request));
     EXPECT_EQ(request.body, "user=carol&s=a&go=Go");
 
-    const ToolRun missing = runTool({QStringLiteral("fill"), formsFile, QStringLiteral("--form"), QStringLiteral("nope"),
-                                     QStringLiteral("--launch"), QString::fromUtf8(url)},
+    const ToolRun missing = runTool({QStringLiteral("fill"), formsFile, QStringLiteral("--form"),
+                                     QStringLiteral("nope"), QStringLiteral("--launch"), QString::fromUtf8(url)},
                                     home.path());
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains("nope")) << missing.err.toStdString();

@@ -1,0 +1,256 @@
+// Capture and fill of large pages on a live browser, next to the floor (one script per frame that
+// reads or writes every field at once) and next to Playwright filling the same fields one by one.
+// usage: bq_browser_bench [--runs N] [--no-playwright]
+#include "BrowserProcess.h"
+#include "CaptureDocument.h"
+#include "ChromiumBrowser.h"
+#include "ChromiumTab.h"
+#include "DevToolsConnection.h"
+#include "EventLoopWaiter.h"
+#include "FillDocument.h"
+#include "Reporter.h"
+#include "TestHttpServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// A form as pages lay them out: one labelled field per row.
+QByteArray fieldsHtml(int count, const QByteArray& prefix) {
+    QByteArray html;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = prefix + QByteArray::number(i);
+        html += "<div><label for=\"" + id + "\">Field " + id + "</label> ";
+        switch (i % 3) {
+        case 0:
+            html += "<input type=\"text\" id=\"" + id + "\" name=\"n" + id + "\">";
+            break;
+        case 1:
+            html += "<input type=\"checkbox\" id=\"" + id + "\" name=\"n" + id + "\">";
+            break;
+        default:
+            html += "<select id=\"" + id + "\" name=\"n" + id +
+                    "\"><option>a</option><option>b</option><option>c</option></select>";
+        }
+        html += "</div>";
+    }
+    return html;
+}
+
+void servePages(TestHttpServer& server, const QByteArray& origin) {
+    server.setPage("/big.html", "<html><head><title>Big</title></head><body><form>" + fieldsHtml(1000, "f") +
+                                    "</form></body></html>");
+    QByteArray frames = "<html><head><title>Frames</title></head><body>";
+    for (int f = 0; f < 10; ++f) {
+        const QByteArray prefix = "g" + QByteArray::number(f) + "x";
+        server.setPage("/frame" + QByteArray::number(f) + ".html",
+                       "<html><body><form>" + fieldsHtml(100, prefix) + "</form></body></html>");
+        frames += "<iframe src=\"" + origin + "/frame" + QByteArray::number(f) + ".html\"></iframe>";
+    }
+    server.setPage("/frames.html", frames + "</body></html>");
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+void waitLoaded(Tab& tab) {
+    for (int i = 0; i < 500; ++i) {
+        if (!tab.isBusy()) {
+            return;
+        }
+        EventLoopWaiter::WaitWithEvents(10);
+    }
+}
+
+// The floor: a session of its own, a world per frame made beforehand, then one script per frame.
+class Floor {
+public:
+    Floor(const std::shared_ptr<ChromiumTab>& tab) : m_c(tab->connection()) {
+        m_session = m_c->call(QStringLiteral("Target.attachToTarget"),
+                              {{QStringLiteral("targetId"), tab->targetId()}, {QStringLiteral("flatten"), true}})
+                        .result.value(QStringLiteral("sessionId"))
+                        .toString();
+        const auto tree = m_c->call(QStringLiteral("Page.getFrameTree"), {}, m_session).result;
+        QList<QJsonObject> stack{tree.value(QStringLiteral("frameTree")).toObject()};
+        while (!stack.isEmpty()) {
+            const QJsonObject node = stack.takeLast();
+            const QString frameId =
+                node.value(QStringLiteral("frame")).toObject().value(QStringLiteral("id")).toString();
+            m_contexts.append(m_c->call(QStringLiteral("Page.createIsolatedWorld"),
+                                        {{QStringLiteral("frameId"), frameId},
+                                         {QStringLiteral("worldName"), QStringLiteral("floor")}},
+                                        m_session)
+                                  .result.value(QStringLiteral("executionContextId"))
+                                  .toInt());
+            for (const QJsonValue& child : node.value(QStringLiteral("childFrames")).toArray()) {
+                stack.append(child.toObject());
+            }
+        }
+    }
+    ~Floor() { m_c->call(QStringLiteral("Target.detachFromTarget"), {{QStringLiteral("sessionId"), m_session}}); }
+
+    // Milliseconds for one script per frame.
+    double run(const QString& script) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int context : std::as_const(m_contexts)) {
+            m_c->call(QStringLiteral("Runtime.evaluate"),
+                      {{QStringLiteral("expression"), script},
+                       {QStringLiteral("contextId"), context},
+                       {QStringLiteral("returnByValue"), true}},
+                      m_session);
+        }
+        return clock.nsecsElapsed() / 1e6;
+    }
+
+private:
+    std::shared_ptr<DevToolsConnection> m_c;
+    QString m_session;
+    QList<int> m_contexts;
+};
+
+const QString kFloorRead = QStringLiteral("Array.from(document.querySelectorAll('input, select, textarea'), (e) => "
+                                          "[e.id, e.name, e.type, e.value, e.checked, "
+                                          "e.selectedIndex, e.options ? Array.from(e.options, (o) => o.text) : []])");
+const QString kFloorWrite = QStringLiteral(
+    "for (const e of document.querySelectorAll('input, select, textarea')) {"
+    "  if (e.type === 'checkbox') e.checked = true; else if (e.tagName === 'SELECT') e.selectedIndex = 1;"
+    "  else e.value = 'filled ' + e.id;"
+    "  e.dispatchEvent(new Event('input', {bubbles: true})); e.dispatchEvent(new Event('change', {bubbles: true})); }"
+    "true");
+
+// The form a user would have saved from the page: every field given a new value.
+FormRecord formFor(const FieldList& captured) {
+    FormRecord form;
+    form.fields = captured;
+    for (FormField& field : form.fields) {
+        if (field.type == "checkbox") {
+            field.value = "checked";
+        } else if (field.type == "select") {
+            field.value = "b";
+            field.valueNumber = 1;
+        } else {
+            field.value = "filled " + field.id;
+        }
+    }
+    return form;
+}
+
+double playwrightFill(const QByteArray& url) {
+    const QString script = QStringLiteral(BQ_BENCH_DIR "/playwright/fill.mjs");
+    QProcess node;
+    QEventLoop loop;
+    QObject::connect(&node, &QProcess::finished, &loop, &QEventLoop::quit);
+    node.start(QStringLiteral("node"),
+               {script, QString::fromUtf8(url), QStandardPaths::findExecutable(QStringLiteral("chromium"))});
+    QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+    loop.exec(); // the page server keeps answering meanwhile
+    const QJsonObject result = QJsonDocument::fromJson(node.readAllStandardOutput().trimmed()).object();
+    if (!result.contains(QStringLiteral("ms"))) {
+        fprintf(stderr, "playwright: %s\n(npm install in bench/playwright first)\n",
+                node.readAllStandardError().constData());
+        return 0;
+    }
+    return result.value(QStringLiteral("ms")).toDouble();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int runs =
+        args.contains(QStringLiteral("--runs")) ? args.value(args.indexOf(QStringLiteral("--runs")) + 1).toInt() : 5;
+    const bool withPlaywright = !args.contains(QStringLiteral("--no-playwright"));
+
+    TestHttpServer server;
+    const QByteArray origin = "http://127.0.0.1:" + QByteArray::number(server.port());
+    servePages(server, origin);
+
+    QTemporaryDir data;
+    QString error;
+    BrowserLaunchOptions options;
+    options.dataFolder = data.path();
+    options.headless = true;
+    auto process = BrowserProcess::start(options, &error);
+    auto connection = process ? process->connection() : nullptr;
+    auto browser = process ? ChromiumBrowser::create(connection, std::move(process), &error) : nullptr;
+    if (!browser) {
+        fprintf(stderr, "no browser: %s\n", qPrintable(error));
+        return 1;
+    }
+    printf("%s, median of %d runs, milliseconds\n", qPrintable(browser->version()), runs);
+    printf("%-22s %8s %8s %6s | %8s %8s %8s %6s %6s\n", "page", "capture", "floor", "ratio", "fill", "fill-nc", "floor",
+           "ratio", "nc");
+
+    SilentReporter reporter;
+    EventLoopWaiter waiter;
+    for (const char* path : {"/big.html", "/frames.html"}) {
+        const QByteArray url = origin + path;
+        auto tab = std::static_pointer_cast<ChromiumTab>(browser->openTab("about:blank", false));
+        tab->navigate(url);
+        waitLoaded(*tab);
+
+        QList<double> ours, floor, fills, fillsNoClick, floorFills;
+        FieldList captured;
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer clock;
+            clock.start();
+            FieldList buffer;
+            DocumentPtr document = tab->document();
+            CaptureDocument(*document, AppSettings(), buffer);
+            ours.append(clock.nsecsElapsed() / 1e6);
+            captured = buffer;
+            Floor f(tab);
+            floor.append(f.run(kFloorRead));
+        }
+        const FormRecord form = formFor(captured);
+        for (int r = 0; r < runs; ++r) {
+            for (int variant = 0; variant < 3; ++variant) {
+                tab->navigate(url);
+                waitLoaded(*tab);
+                if (variant == 2) {
+                    Floor f(tab);
+                    floorFills.append(f.run(kFloorWrite));
+                    continue;
+                }
+                AppSettings settings;
+                settings.useOnClickMethod = variant == 0; // the default: each box and list is clicked too
+                QElapsedTimer clock;
+                clock.start();
+                DocumentPtr document = tab->document();
+                FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
+                document->flush();
+                (variant == 0 ? fills : fillsNoClick).append(clock.nsecsElapsed() / 1e6);
+            }
+        }
+        const double floorFill = median(floorFills);
+        printf("%-22s %8.1f %8.1f %6.2f | %8.1f %8.1f %8.1f %6.2f %6.2f\n", path, median(ours), median(floor),
+               median(ours) / median(floor), median(fills), median(fillsNoClick), floorFill, median(fills) / floorFill,
+               median(fillsNoClick) / floorFill);
+        if (withPlaywright) {
+            const double peer = playwrightFill(url);
+            if (peer > 0) {
+                printf("%-22s playwright page.fill %.0f ms: %.0fx our fill, %.0fx without clicks\n", path, peer,
+                       peer / median(fills), peer / median(fillsNoClick));
+            }
+        }
+        fflush(stdout);
+        tab->connection()->call(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), tab->targetId()}});
+    }
+    printf("fill: the program's defaults (check boxes and lists clicked after writing); fill-nc: without the clicks\n");
+    browser->close();
+    return 0;
+}

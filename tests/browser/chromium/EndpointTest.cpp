@@ -1,0 +1,123 @@
+// Browsers started elsewhere, reached at their DevTools endpoint; and a browser that goes away.
+#include "CaptureDocument.h"
+#include "ChromiumBrowserSet.h"
+#include "DevToolsEndpoint.h"
+#include "LiveBrowser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+TEST(DevToolsEndpoint, OnlyLoopbackEndpointsAreAccepted) {
+    struct Case {
+        const char* text;
+        bool accepted;
+        const char* host;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:9222", true, "127.0.0.1"}, {"localhost:9333", true, "127.0.0.1"},
+        {"[::1]:9222", true, "::1"},           {"127.5.6.7:80", true, "127.5.6.7"},
+        {"10.0.0.2:9222", false, ""},          {"example.com:9222", false, ""},
+        {"0.0.0.0:9222", false, ""},           {"127.0.0.1", false, ""},
+        {"127.0.0.1:70000", false, ""},        {":9222", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        DevToolsEndpoint endpoint;
+        QString error;
+        EXPECT_EQ(DevToolsEndpoint::parse(QString::fromLatin1(c.text), &endpoint, &error), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(endpoint.host, QString::fromLatin1(c.host));
+        } else {
+            EXPECT_TRUE(error.contains(QString::fromLatin1(c.text))) << error.toStdString();
+        }
+    }
+}
+
+TEST(DevToolsEndpoint, TheSettingsFileNamesTheBrowserAndTheEndpoints) {
+    QTemporaryDir folder;
+    EXPECT_EQ(BrowserConfig::load(folder.path()).endpoints, QStringList{QStringLiteral("127.0.0.1:9222")});
+    {
+        QSettings ini(folder.filePath(QStringLiteral("bramblequill.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("browser/executable"), QStringLiteral("/opt/google/chrome/chrome"));
+        ini.setValue(QStringLiteral("browser/endpoints"), QStringLiteral("127.0.0.1:9222, localhost:9333"));
+    }
+    const BrowserConfig config = BrowserConfig::load(folder.path());
+    EXPECT_EQ(config.executable, QStringLiteral("/opt/google/chrome/chrome"));
+    EXPECT_EQ(config.endpoints, (QStringList{QStringLiteral("127.0.0.1:9222"), QStringLiteral("localhost:9333")}));
+}
+
+TEST(DevToolsEndpoint, ABrowserStartedWithARemoteDebuggingPortIsReachedOverItsWebSocket) {
+    REQUIRE_BROWSER();
+    QTemporaryDir profile;
+    QProcess other;
+    QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--remote-debugging-port=0"),
+                          QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--no-first-run"),
+                          QString::fromUtf8(LiveBrowser::instance().page(
+                              "/elsewhere.html", "<html><head><title>Elsewhere</title></head><body>"
+                                                 "<input name=\"far\" value=\"away\"></body></html>"))};
+    if (geteuid() == 0) {
+        arguments << QStringLiteral("--no-sandbox");
+    }
+    other.setStandardErrorFile(QProcess::nullDevice());
+    other.start(QStringLiteral("chromium"), arguments);
+    ASSERT_TRUE(other.waitForStarted());
+    // The browser names the port it took in its profile.
+    const QString portFile = profile.filePath(QStringLiteral("DevToolsActivePort"));
+    ASSERT_TRUE(LiveBrowser::waitUntil([&] { return QFile(portFile).size() > 0; }, 15000));
+    QFile file(portFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString port = QString::fromLatin1(file.readLine().trimmed());
+
+    QTemporaryDir data;
+    ChromiumBrowserSet set(
+        BrowserConfig{QString(), {QStringLiteral("10.9.9.9:1"), QStringLiteral("127.0.0.1:") + port}}, data.path());
+    QString error;
+    ASSERT_TRUE(set.reach(&error)) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    QList<TabPtr> tabs;
+    ASSERT_TRUE(LiveBrowser::waitUntil(
+        [&] {
+            tabs = set.tabs();
+            return tabs.size() == 1 && tabs[0]->title() == "Elsewhere" && !tabs[0]->isBusy();
+        },
+        10000));
+    FieldList fields;
+    CaptureDocument(*tabs[0]->document(), AppSettings(), fields);
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields[0].value, "away");
+
+    set.closeStarted();
+    EXPECT_EQ(other.state(), QProcess::Running) << "a browser started elsewhere is left running";
+    other.kill();
+    other.waitForFinished();
+}
+
+TEST(DevToolsEndpoint, ABrowserThatDiesEndsEveryWaitAtOnce) {
+    REQUIRE_BROWSER();
+    QTemporaryDir data;
+    ChromiumBrowserSet set(BrowserConfig{QStringLiteral("chromium"), {}}, data.path());
+    set.setHeadless(true);
+    set.setEndpointsEnabled(false);
+    QString error;
+    BrowserPtr browser = set.startBrowser("about:blank", &error);
+    ASSERT_TRUE(browser) << error.toStdString();
+    TabPtr tab = browser->tabs().value(0);
+    ASSERT_TRUE(tab);
+    ::kill(pid_t(browser->pid()), SIGKILL);
+    // Before the program notices: a command written into the dead browser's pipe fails, it does
+    // not end the program.
+    ::usleep(300 * 1000);
+    EXPECT_TRUE(browser->tabs().isEmpty());
+    ASSERT_TRUE(LiveBrowser::waitUntil([&] { return !browser->isConnected(); }, 5000));
+    bool ok = true;
+    tab->isBusy(&ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(tab->document(), nullptr);
+    EXPECT_FALSE(set.reach(&error));
+}
