@@ -1,5 +1,6 @@
 #include "LiveBrowsers.h"
 
+#include "ChromiumBrowser.h"
 #include "FindTargetBrowser.h"
 
 namespace {
@@ -32,5 +33,12 @@ TargetPagePtr LiveBrowsers::FindTargetBrowser(TargetPurpose purpose, Reporter& r
 }
 
 bool LiveBrowsers::OpenBrowser(QString* error) {
+    // A browser of the program's own that still runs gets a new window, so that the user keeps
+    // one profile (and its logins) instead of a new browser with an empty one.
+    for (const BrowserPtr& browser : m_browsers.browsers()) {
+        auto* own = dynamic_cast<ChromiumBrowser*>(browser.get());
+        if (own && own->ownsProcess() && own->isConnected() && own->openTab("about:blank", true))
+            return true;
+    }
     return m_browsers.startBrowser(QByteArray(), error) != nullptr;
 }
