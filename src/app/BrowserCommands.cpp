@@ -119,9 +119,9 @@ void BrowserCommands::CaptureWebForm() {
                              ReportIcon::Message);
             continue;
         }
-        // Names are unique ignoring letter case everywhere else, so a name that differs only in
-        // case is the same form here too: it is offered for overwriting, never saved beside it.
-        const int existing = forms.FindFormByName(name);
+        // Saving over a form takes the name as typed, byte for byte: a name that differs only in
+        // letter case is saved as a form of its own.
+        const int existing = forms.FindFormByExactName(name);
         if (existing >= 0) {
             if (!reporter.question(QStringLiteral("Warning"), QString(),
                                    QStringLiteral("This name is already used. Are you sure want to overwrite"),

@@ -118,8 +118,8 @@ TEST(BrowserCommands, SaveOverAUsedNameReplacesOnlyTheFields) {
     shell.storage.storedForms.fieldsLinking(0) = 1;
     CMainWindow& w = shell.begin();
     shell.open(loginPage(), "Other title", "http://other/");
-    shell.dialogs.name("login"); // another letter case is the same name
     shell.dialogs.name("Login");
+    shell.dialogs.name(" Login ");
     shell.reporter.answer(false);
     shell.reporter.answer(true);
     w.onHotKey(HotKeySaveId);
@@ -134,6 +134,15 @@ TEST(BrowserCommands, SaveOverAUsedNameReplacesOnlyTheFields) {
     EXPECT_EQ(shell.forms.at(0).fields.size(), 4);
     EXPECT_EQ(w.editorPages().size(), 1);
     EXPECT_EQ(w.currentPage(), PageFirstEditor);
+
+    // The overwrite test is byte for byte: another letter case saves a form of its own.
+    shell.reporter.clear();
+    shell.dialogs.name("login");
+    w.onHotKey(HotKeySaveId);
+    EXPECT_TRUE(shell.reporter.lines().isEmpty());
+    ASSERT_EQ(shell.forms.count(), 2);
+    EXPECT_EQ(shell.forms.at(1).name, "login");
+    EXPECT_EQ(shell.forms.at(1).url, "http://other/");
 }
 
 TEST(BrowserCommands, SaveCancelledStoresNothingAndLockedRefuses) {
