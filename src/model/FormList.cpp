@@ -59,6 +59,15 @@ int FormList::FindFormByName(const QByteArray& name) const {
     return m_firstByName.value(FoldedName(name), -1);
 }
 
+int FormList::FindFormByExactName(const QByteArray& name) const {
+    // The forms with the same folded name are the only candidates; the index finds the first.
+    for (int i = FindFormByName(name); i >= 0 && i < count(); ++i) {
+        if (m_forms.at(i).name == name)
+            return i;
+    }
+    return -1;
+}
+
 void FormList::clear() {
     m_forms.clear();
     m_firstByName.clear();

@@ -73,6 +73,8 @@ public:
     void RemoveForm(int i);
     // The first form, in list order, whose name equals the given one ignoring case; -1 when none.
     int FindFormByName(const QByteArray& name) const;
+    // The first form whose name equals the given one byte for byte; -1 when none.
+    int FindFormByExactName(const QByteArray& name) const;
     bool containsName(const QByteArray& name) const { return FindFormByName(name) >= 0; }
     // The same lookup for a name already folded with FoldedName(), for loops that test one name
     // against several lists.

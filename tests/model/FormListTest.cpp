@@ -73,6 +73,8 @@ TEST(FormList, LookupIgnoresCaseAndTakesTheFirstInListOrder) {
     EXPECT_EQ(list.FindFormByName("LOGIN"), 0);
     EXPECT_EQ(list.FindFormByName("ärger"), 2);
     EXPECT_EQ(list.FindFormByName("Logi"), -1);
+    EXPECT_EQ(list.FindFormByExactName("login"), 1); // saving a web form compares byte for byte
+    EXPECT_EQ(list.FindFormByExactName("LOGIN"), -1);
 
     list.RemoveForm(0);
     EXPECT_EQ(list.FindFormByName("LOGIN"), 0);

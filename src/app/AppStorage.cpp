@@ -1,0 +1,38 @@
+#include "AppStorage.h"
+
+#include "Storage.h"
+
+// The main window works on the Storage's own settings and forms; a caller that passes other
+// objects gets them copied in and out, so that the files always see what the window sees.
+
+bool FileAppStorage::LoadSettings(AppSettings& settings, Reporter&) {
+    const bool ok = m_storage.LoadSettings();
+    if (&settings != &m_storage.settings)
+        settings = m_storage.settings;
+    return ok;
+}
+
+bool FileAppStorage::SaveSettings(const AppSettings& settings, Reporter&) {
+    if (&settings != &m_storage.settings)
+        m_storage.settings = settings;
+    return m_storage.SaveSettings();
+}
+
+bool FileAppStorage::LoadForms(FormList& forms, Reporter&) {
+    const bool ok = m_storage.LoadForms(m_storage.formsPath(), m_storage.forms.count(), false);
+    if (&forms != &m_storage.forms)
+        forms = m_storage.forms;
+    return ok;
+}
+
+bool FileAppStorage::SaveFormsFile(const FormList& forms, Reporter&) {
+    if (&forms != &m_storage.forms)
+        m_storage.forms = forms;
+    m_storage.SaveFormsFile();
+    return true;
+}
+
+void FileAppStorage::setFormsStates(bool encrypted, bool locked) {
+    m_storage.encryptionState = encrypted ? EncryptionState::Encrypted : EncryptionState::NotEncrypted;
+    m_storage.formsLockState = locked ? FormsLockState::Locked : FormsLockState::Unlocked;
+}

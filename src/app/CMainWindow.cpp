@@ -1,0 +1,632 @@
+#include "CMainWindow.h"
+
+#include "CPage.h"
+#include "CWindowLeftPanel.h"
+#include "CWindowRightPanel.h"
+#include "CWindowSavedNewItem.h"
+#include "GlobalHotKeys.h"
+#include "Images.h"
+#include "SplitterBar.h"
+#include "TrayMenu.h"
+#include "WebFormCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kResetQuestion = QStringLiteral("You didn't apply any changes. Do you want to reset them?");
+
+// The buttons that pressing one releases.
+constexpr int kPressable[] = {CmdTools, CmdHelpPages, CmdNew, CmdDuplicate, CmdDelete, CmdLock, CmdSave, CmdExit};
+
+struct FixedPage {
+    int number;
+    const char* title;
+    QSize minimum;
+};
+// In the order the pages are created.
+const FixedPage kFixedPages[] = {
+    {PageAbout, "About", {450, 400}},
+    {PageSettings, "Settings", {560, 535}},
+    {PageFillSettings, "Form filling settings", {560, 535}},
+    {PageCheckUpdates, "Check for updates", {470, 420}},
+    {PageHelp, "Help", {450, 450}},
+    {PageFormsList, "Forms list", {450, 450}},
+};
+
+// The toolbar looks sunken: a 3-D frame just inside its rectangle.
+class SunkenToolBar : public QToolBar {
+public:
+    using QToolBar::QToolBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolBar::paintEvent(event);
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::Dark));
+        p.drawLine(0, 0, width() - 1, 0);
+        p.drawLine(0, 0, 0, height() - 1);
+        p.setPen(palette().color(QPalette::Light));
+        p.drawLine(0, height() - 1, width() - 1, height() - 1);
+        p.drawLine(width() - 1, 0, width() - 1, height() - 1);
+    }
+};
+
+} // namespace
+
+CMainWindow::CMainWindow(AppSettings& settings, FormList& forms, AppStorage& storage, Reporter& reporter,
+                         FormDialogs& dialogs, GlobalHotKeys* hotKeys)
+    : QWidget(nullptr), m_settings(settings), m_forms(forms), m_storage(storage), m_reporter(reporter),
+      m_dialogs(dialogs), m_hotKeys(hotKeys) {
+    setObjectName(QStringLiteral("Bramblequill"));
+    setWindowTitle(displayName());
+    setWindowIcon(ProgramIcon());
+    if (m_hotKeys)
+        connect(m_hotKeys, &GlobalHotKeys::activated, this, &CMainWindow::onHotKey);
+}
+
+CMainWindow::~CMainWindow() = default;
+
+// ---- start-up and shutdown -------------------------------------------------------------------
+
+void CMainWindow::InitMainWindow() {
+    m_storage.LoadSettings(m_settings, m_reporter);
+    m_encrypted = m_settings.formsEncryption;
+    m_formsLocked = m_settings.formsEncryption;
+    m_storage.setFormsStates(m_encrypted, m_formsLocked);
+
+    buildToolBar();
+    m_rightPanel = new CWindowRightPanel(this);
+    buildPages();
+    if (!m_encrypted) {
+        // An enciphered file waits on disk until the user unlocks it.
+        m_storage.LoadForms(m_forms, m_reporter);
+        for (int i = 0; i < m_forms.count(); ++i)
+            registerEditorPage(i);
+    }
+    m_leftPanel = new CWindowLeftPanel(this, m_forms, [this](int page) { return ShowPage(page); });
+    m_splitter = new SplitterBar(this);
+    connect(m_splitter, &SplitterBar::moved, this, &CMainWindow::onSplitterMoved);
+    const int top = m_toolBar->sizeHint().height();
+    m_splitter->setGeometry(qMax(0, m_settings.splitterPosition), top, 3, qMax(10, height() - top));
+    m_initialised = true;
+    BuildNavigationTree(TreeVariant::Tools);
+
+    ShowPage(PageSettings);
+    m_leftPanel->tree()->setFocus();
+    registerHotKeys();
+    buildTray();
+    placeWindow();
+    m_showCount = 1;
+}
+
+void CMainWindow::placeWindow() {
+    QRect placement(m_settings.windowLeft, m_settings.windowTop, qMax(1, m_settings.windowWidth),
+                    qMax(1, m_settings.windowHeight));
+    // A place on a screen that is gone (a monitor unplugged since) would leave the window out of
+    // sight: it comes back onto the main screen instead.
+    if (!QGuiApplication::screenAt(placement.center())) {
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            placement.moveTopLeft(screen->availableGeometry().topLeft() + QPoint(20, 20));
+    }
+    setGeometry(placement);
+    layOut();
+    switch (m_settings.windowShowState) {
+    case 0:
+        // Stays in the tray; without a tray it must stay reachable, so it starts minimised.
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            hide();
+        else
+            showMinimized();
+        break;
+    case 2:
+    case 6:
+    case 7:
+        showMinimized();
+        break;
+    case 3:
+        showMaximized();
+        break;
+    default:
+        show();
+        break;
+    }
+}
+
+void CMainWindow::ExitProgram() {
+    if (m_exited)
+        return;
+    if (m_trayIcon)
+        m_trayIcon->hide();
+    delete m_trayMenu;
+    m_trayMenu = nullptr;
+
+    const QRect normal = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
+    if (normal.isValid()) {
+        m_settings.windowLeft = normal.x();
+        m_settings.windowTop = normal.y();
+        m_settings.windowWidth = normal.width();
+        m_settings.windowHeight = normal.height();
+    }
+    m_settings.windowShowState = !isVisible() ? 0 : isMinimized() ? 2 : isMaximized() ? 3 : 1;
+    if (m_splitter)
+        m_settings.splitterPosition = m_splitter->x();
+
+    if (m_hotKeys)
+        m_hotKeys->unregisterAll();
+    m_pages.clear();
+    m_storage.SaveSettings(m_settings, m_reporter);
+    m_storage.SaveFormsFile(m_forms, m_reporter);
+    qDeleteAll(m_editorPages);
+    m_editorPages.clear();
+    m_exited = true;
+    hide();
+    emit exited();
+}
+
+void CMainWindow::closeEvent(QCloseEvent* event) {
+    if (m_exited) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (!ConfirmLeavePage())
+        return;
+    // Closing only puts the program back in the tray; without a tray it must stay reachable.
+    if (m_trayIcon && QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
+    else
+        showMinimized();
+}
+
+// ---- toolbar -----------------------------------------------------------------------------------
+
+void CMainWindow::buildToolBar() {
+    m_toolBar = new SunkenToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("toolbar152"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setIconSize(QSize(40, 32));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const struct {
+        int command;
+        const char* label;
+        int image;
+    } buttons[] = {
+        {CmdTools, "Tools", 98},         {CmdHelpPages, "Help", 24}, {CmdGap, nullptr, 31}, {CmdNew, "New", 96},
+        {CmdDuplicate, "Duplicate", 97}, {CmdDelete, "Delete", 67},  {CmdGap, nullptr, 31}, {CmdLock, "Lock", 94},
+        {CmdGap, nullptr, 31},           {CmdSave, "Save", 26},      {CmdExit, "Exit", 25},
+    };
+    for (const auto& b : buttons) {
+        if (b.command == CmdGap) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction* action = m_toolBar->addAction(QIcon(ToolbarImage(b.image)), QString::fromLatin1(b.label));
+        action->setCheckable(true);
+        action->setData(b.command);
+        m_buttons.insert(b.command, action);
+        connect(action, &QAction::triggered, this, [this, action](bool checked) {
+            // A button is pressed by its command, not by the click.
+            action->setChecked(!checked);
+            runCommand(action->data().toInt());
+        });
+    }
+    setLockButtonLocked(m_formsLocked);
+    pressButton(CmdTools);
+}
+
+bool CMainWindow::isPressed(int command) const {
+    QAction* action = m_buttons.value(command);
+    return action && action->isChecked();
+}
+
+void CMainWindow::pressButton(int command) {
+    for (int c : kPressable)
+        if (QAction* a = m_buttons.value(c))
+            a->setChecked(false);
+    if (QAction* a = m_buttons.value(command))
+        a->setChecked(true);
+}
+
+void CMainWindow::releaseButton(int command) {
+    if (QAction* a = m_buttons.value(command))
+        a->setChecked(false);
+}
+
+void CMainWindow::setLockButtonLocked(bool locked) {
+    if (QAction* a = m_buttons.value(CmdLock))
+        a->setText(locked ? QStringLiteral("Unlock") : QStringLiteral("Lock"));
+}
+
+void CMainWindow::setFormsLocked(bool locked) {
+    m_formsLocked = locked;
+    m_storage.setFormsStates(m_encrypted, m_formsLocked);
+    setLockButtonLocked(locked);
+}
+
+// ---- tray --------------------------------------------------------------------------------------
+
+void CMainWindow::buildTray() {
+    m_trayMenu = new TrayMenu(displayName());
+    m_trayMenu->addItem(CmdOpenMainWindow, QStringLiteral("Open Main Window"), 90);
+    m_trayMenu->addItem(CmdOpenBrowser, QStringLiteral("Open browser"), 95);
+    m_trayMenu->addSeparatorItem();
+    m_trayMenu->addItem(CmdLockUnlock, QStringLiteral("Lock/Unlock"), 92);
+    m_trayMenu->addSeparatorItem();
+    m_trayMenu->addItem(CmdAbout, QStringLiteral("About"), 87);
+    m_trayMenu->addItem(CmdHelp, QStringLiteral("Help"), 89);
+    m_trayMenu->addItem(CmdCheckLatestVersion, QStringLiteral("Check the latest version"), 93);
+    m_trayMenu->addSeparatorItem();
+    m_trayMenu->addItem(CmdTrayExit, QStringLiteral("Exit"), 88);
+    connect(m_trayMenu, &QMenu::triggered, this, [this](QAction* action) {
+        // Run after the menu has closed, so that a dialog the command opens gets the input.
+        const int command = action->data().toInt();
+        QMetaObject::invokeMethod(
+            this, [this, command] { runCommand(command); }, Qt::QueuedConnection);
+    });
+
+    m_trayIcon = new QSystemTrayIcon(ProgramIcon(), this);
+    m_trayIcon->setToolTip(displayName() + QStringLiteral(" \n"));
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick) {
+            activateWindow();
+            OpenMainWindow();
+        } else if (reason == QSystemTrayIcon::Context) {
+            m_trayMenu->popup(QCursor::pos());
+        }
+    });
+    m_trayIcon->show();
+}
+
+// ---- commands ----------------------------------------------------------------------------------
+
+void CMainWindow::runCommand(int command) {
+    // A browser command waiting for the page lets events through; the commands of the toolbar and
+    // the tray would change the forms under its feet, so they wait for it to end.
+    if (m_browserCommandRunning && command != CmdNothing) {
+        QApplication::beep();
+        return;
+    }
+    switch (command) {
+    case CmdLockUnlock:
+    case CmdLock:
+        emit toggleLockRequested();
+        break;
+    case CmdDiscardLockedForms:
+        emit discardLockedFormsRequested();
+        break;
+    case CmdCheckLatestVersion:
+        showHelpPage(PageCheckUpdates);
+        break;
+    case CmdAbout:
+        showHelpPage(PageAbout);
+        break;
+    case CmdHelp:
+        showHelpPage(PageHelp);
+        break;
+    case CmdTrayExit:
+    case CmdExit:
+        if (ConfirmLeavePage())
+            ExitProgram();
+        break;
+    case CmdOpenMainWindow:
+        OpenMainWindow();
+        break;
+    case CmdDeleteWithoutAsking:
+        DeleteForm(false);
+        break;
+    case CmdReloadEditor:
+        if (ConfirmLeavePage()) {
+            const int i = m_requestedPage - PageFirstEditor;
+            if (i >= 0 && i < m_editorPages.size())
+                m_editorPages.at(i)->ReloadFromForms();
+        }
+        break;
+    case CmdRebuildForms: {
+        const int asked = m_requestedPage;
+        BuildNavigationTree(TreeVariant::Forms);
+        SelectPage(asked);
+        break;
+    }
+    case CmdTools:
+        toolsCommand();
+        break;
+    case CmdHelpPages:
+        helpCommand();
+        break;
+    case CmdNew:
+        CreateNewForm();
+        break;
+    case CmdDuplicate:
+        DuplicateForm();
+        break;
+    case CmdDelete:
+        DeleteForm(true);
+        break;
+    case CmdSave:
+        SaveAll();
+        break;
+    case CmdImportedForms:
+        for (int i = int(m_editorPages.size()); i < m_forms.count(); ++i)
+            registerEditorPage(i);
+        BuildNavigationTree(TreeVariant::Forms);
+        m_storage.SaveFormsFile(m_forms, m_reporter);
+        break;
+    case CmdOpenBrowser:
+        if (m_openBrowser)
+            m_openBrowser();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainWindow::toolsCommand() {
+    if (!ConfirmLeavePage())
+        return;
+    pressButton(CmdTools);
+    BuildNavigationTree(m_formsLocked ? TreeVariant::Locked : TreeVariant::Tools);
+}
+
+void CMainWindow::helpCommand() {
+    if (!ConfirmLeavePage())
+        return;
+    pressButton(CmdHelpPages);
+    BuildNavigationTree(TreeVariant::Help);
+}
+
+void CMainWindow::showHelpPage(int pageNumber) {
+    if (!ConfirmLeavePage())
+        return;
+    OpenMainWindow();
+    pressButton(CmdHelpPages);
+    BuildNavigationTree(TreeVariant::Help);
+    SelectPage(pageNumber);
+}
+
+bool CMainWindow::ConfirmLeavePage() {
+    for (int number : {int(PageSettings), int(PageFillSettings)}) {
+        CPage* p = m_pages.value(number);
+        if (p && p->hasUnappliedChanges()) {
+            if (!m_reporter.question(QStringLiteral("Warning"), QString(), kResetQuestion, ReportIcon::Question))
+                return false;
+            p->resetChanges();
+        }
+    }
+    const int i = m_currentPage - PageFirstEditor;
+    if (i >= 0 && i < m_forms.count() && i < m_editorPages.size() && m_editorPages.at(i)->hasUnappliedChanges()) {
+        if (!m_reporter.question(QStringLiteral("Warning"), QString(), kResetQuestion, ReportIcon::Question))
+            return false;
+        m_editorPages.at(i)->ReloadFromForms();
+    }
+    return true;
+}
+
+void CMainWindow::OpenMainWindow() {
+    ++m_showCount;
+    if (m_settings.protectWithPassword && !isVisible()) {
+        if (m_checkProtectPassword && !m_checkProtectPassword()) {
+            m_settings.windowShowState = 0;
+            return;
+        }
+        if (m_settings.windowShowState == 0)
+            m_settings.windowShowState = 1;
+    }
+    int command = 1;
+    if (m_showCount == 1 || (!isMinimized() && isVisible()) || m_settings.protectWithPassword)
+        command = m_settings.windowShowState;
+    // Opening the window never hides it, even when the stored state is "hidden".
+    if (command == 0)
+        command = 1;
+    if (command == 2 || command == 6 || command == 7)
+        showMinimized();
+    else if (command == 3)
+        showMaximized();
+    else
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void CMainWindow::onSecondStart() {
+    // Restored when minimised, shown normally otherwise; a hidden window under a protect password
+    // only after the password.
+    const bool mayShow =
+        !m_settings.protectWithPassword || isVisible() || !m_checkProtectPassword || m_checkProtectPassword();
+    if (mayShow)
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void CMainWindow::requestFill(int formIndex, int mode) {
+    if (m_webCommands)
+        m_webCommands->FillWebForm(mode, formIndex);
+}
+
+void CMainWindow::bringForward() {
+    if (isMinimized() || !isVisible())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void CMainWindow::setBrowserCommandRunning(bool running) {
+    m_browserCommandRunning = running;
+}
+
+void CMainWindow::SaveAll() {
+    if (!ConfirmLeavePage())
+        return;
+    pressButton(CmdSave);
+    m_storage.SaveSettings(m_settings, m_reporter);
+    m_storage.SaveFormsFile(m_forms, m_reporter);
+    m_reporter.message(displayName(), QString(), QStringLiteral("All settings have been saved."), ReportIcon::Message);
+    releaseButton(CmdSave);
+}
+
+// ---- pages -------------------------------------------------------------------------------------
+
+void CMainWindow::buildPages() {
+    for (const FixedPage& fixed : kFixedPages) {
+        auto* page = new CPage(fixed.number, fixed.minimum, m_rightPanel);
+        auto* layout = new QVBoxLayout(page);
+        auto* title = new QLabel(QString::fromLatin1(fixed.title), page);
+        QFont font = title->font();
+        font.setBold(true);
+        font.setPointSizeF(font.pointSizeF() * 1.3);
+        title->setFont(font);
+        layout->addWidget(title);
+        layout->addStretch();
+        page->hide();
+        m_pages.insert(fixed.number, page);
+    }
+}
+
+CWindowSavedNewItem* CMainWindow::registerEditorPage(int index) {
+    auto* page = new CWindowSavedNewItem(m_forms, index, m_rightPanel);
+    page->hide();
+    m_editorPages.append(page);
+    m_pages.insert(PageFirstEditor + index, page);
+    return page;
+}
+
+QWidget* CMainWindow::pageWidget(int pageNumber) const {
+    return m_pages.value(pageNumber);
+}
+
+void CMainWindow::BuildNavigationTree(TreeVariant variant) {
+    if (m_leftPanel)
+        m_leftPanel->BuildNavigationTree(variant, m_settings.sortFormsByName);
+}
+
+void CMainWindow::SelectPage(int pageNumber) {
+    if (m_leftPanel)
+        m_leftPanel->SelectPage(pageNumber);
+}
+
+int CMainWindow::ShowPage(int n) {
+    if (n == 0)
+        return 1;
+    m_requestedPage = n;
+    if (!ConfirmLeavePage())
+        return 1;
+    if (QWidget* shown = pageWidget(m_currentPage))
+        shown->hide();
+    if (CPage* next = m_pages.value(n)) {
+        const bool editor = n >= PageFirstEditor;
+        if (!editor || !m_formsLocked) {
+            next->show();
+            next->raise();
+            m_pageMinWidth = next->minimumPageSize().width();
+            m_pageMinHeight = next->minimumPageSize().height();
+            if (editor)
+                static_cast<CWindowSavedNewItem*>(next)->UpdateFieldButtons();
+        }
+    }
+    m_currentPage = n;
+    layOut();
+    return 0;
+}
+
+int CMainWindow::formOnShow() const {
+    const int i = m_requestedPage - PageFirstEditor;
+    return i >= 0 && i < m_forms.count() ? i : -1;
+}
+
+// ---- layout ------------------------------------------------------------------------------------
+
+void CMainWindow::resizeEvent(QResizeEvent*) {
+    layOut();
+}
+
+void CMainWindow::layOut() {
+    if (!m_initialised || !m_toolBar || !m_splitter || !m_leftPanel || !m_rightPanel)
+        return;
+    const int cx = width();
+    const int toolbarHeight = m_toolBar->sizeHint().height();
+    m_toolBar->setGeometry(0, 0, cx, toolbarHeight);
+    const QRect work(0, toolbarHeight, cx, qMax(0, height() - toolbarHeight));
+    int x = m_splitter->x();
+    if (x > cx - 6)
+        x = cx - 6;
+    m_leftPanel->setGeometry(work.left(), work.top(), qMax(0, x - work.left()), work.height());
+    m_splitter->setGeometry(x, work.top(), 3, work.height());
+    m_rightPanel->setGeometry(x + 3, work.top(), qMax(0, cx - x - 3), work.height());
+    sizePageOnShow();
+    m_splitter->setRange(190, splitterMaximumFor(cx, m_pageMinWidth));
+    updateMinimumSize();
+    update();
+}
+
+int CMainWindow::splitterMaximumFor(int clientWidth, int pageMinWidth) {
+    const int d = clientWidth - pageMinWidth;
+    return d < 8 ? 5 : d - 3;
+}
+
+void CMainWindow::sizePageOnShow() {
+    if (QWidget* shown = pageWidget(m_currentPage))
+        shown->setGeometry(m_rightPanel->rect());
+}
+
+void CMainWindow::updateMinimumSize() {
+    const int toolbarHeight = m_toolBar ? m_toolBar->sizeHint().height() : 0;
+    const int panel = m_leftPanel ? m_leftPanel->width() : 0;
+    setMinimumSize(m_pageMinWidth + panel + 12, m_pageMinHeight + toolbarHeight);
+}
+
+void CMainWindow::onSplitterMoved(int delta) {
+    QRect left = m_leftPanel->geometry();
+    left.setRight(left.right() + delta);
+    m_leftPanel->setGeometry(left);
+    QRect host = m_rightPanel->geometry();
+    host.setLeft(host.left() + delta);
+    m_rightPanel->setGeometry(host);
+    sizePageOnShow();
+    updateMinimumSize();
+}
+
+// ---- hot keys ----------------------------------------------------------------------------------
+
+void CMainWindow::registerHotKeys() {
+    if (!m_hotKeys)
+        return;
+    m_hotKeys->registerStoredHotKey(m_settings.hotKeySave, HotKeySaveId);
+    m_hotKeys->registerStoredHotKey(m_settings.hotKeyFill, HotKeyFillId);
+    m_hotKeys->registerStoredHotKey(m_settings.hotKeyFillSubmit, HotKeyFillSubmitId);
+}
+
+int CMainWindow::forcedFormIndex() const {
+    if (m_settings.useCurrentForm && m_currentPage >= PageFirstEditor &&
+        m_currentPage <= PageFormsList + m_forms.count())
+        return m_currentPage - PageFirstEditor;
+    return -1;
+}
+
+void CMainWindow::onHotKey(int id) {
+    if (!m_webCommands)
+        return;
+    switch (id) {
+    case HotKeySaveId:
+        m_webCommands->CaptureWebForm();
+        break;
+    case HotKeyFillId:
+        m_webCommands->FillWebForm(0, forcedFormIndex());
+        break;
+    case HotKeyFillSubmitId:
+        m_webCommands->FillWebForm(1, forcedFormIndex());
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "AppIds.h"
+#include "AppSettings.h"
+#include "AppStorage.h"
+#include "FormDialogs.h"
+#include "FormList.h"
+#include "Reporter.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class CPage;
+class CWindowLeftPanel;
+class CWindowRightPanel;
+class CWindowSavedNewItem;
+class GlobalHotKeys;
+class QAction;
+class QSystemTrayIcon;
+class QToolBar;
+class SplitterBar;
+class TrayMenu;
+class WebFormCommands;
+
+// The program's only top-level window: toolbar, navigation tree, page host and splitter, the
+// tray icon and its menu, the global hot keys, and the dispatch of every command.
+class CMainWindow : public QWidget {
+    Q_OBJECT
+public:
+    static QString displayName() { return QStringLiteral("Bramble Quill"); }
+
+    CMainWindow(AppSettings& settings, FormList& forms, AppStorage& storage, Reporter& reporter, FormDialogs& dialogs,
+                GlobalHotKeys* hotKeys = nullptr);
+    ~CMainWindow() override;
+
+    void InitMainWindow();
+    void ExitProgram();
+    bool hasExited() const { return m_exited; }
+
+    // Commands of the toolbar, the tray menu and the pages.
+    void runCommand(int command);
+    bool ConfirmLeavePage();
+    void OpenMainWindow();
+    void SaveAll();
+    // A later start of the program asked this copy to come forward.
+    void onSecondStart();
+
+    // Pages and navigation.
+    int ShowPage(int pageNumber);
+    void SelectPage(int pageNumber);
+    void BuildNavigationTree(TreeVariant variant);
+    CPage* page(int pageNumber) const { return m_pages.value(pageNumber); }
+    int currentPage() const { return m_currentPage; }
+    int requestedPage() const { return m_requestedPage; }
+    QSize pageMinimumSize() const { return {m_pageMinWidth, m_pageMinHeight}; }
+    const QList<CWindowSavedNewItem*>& editorPages() const { return m_editorPages; }
+    CWindowLeftPanel* leftPanel() const { return m_leftPanel; }
+    CWindowRightPanel* rightPanel() const { return m_rightPanel; }
+    SplitterBar* splitter() const { return m_splitter; }
+    QToolBar* toolBar() const { return m_toolBar; }
+    // The splitter's right limit for a client width and the minimum width of the page on show.
+    static int splitterMaximumFor(int clientWidth, int pageMinWidth);
+    // Message 10002: the divider moved by delta pixels.
+    void onSplitterMoved(int delta);
+
+    // Toolbar state.
+    QAction* toolButton(int command) const { return m_buttons.value(command); }
+    bool isPressed(int command) const;
+    void pressButton(int command);
+    void releaseButton(int command);
+    void setLockButtonLocked(bool locked);
+
+    // Form commands.
+    void CreateNewForm();
+    void DuplicateForm();
+    void DeleteForm(bool ask);
+    // The form whose editor page is on show, or -1.
+    int formOnShow() const;
+
+    // Hot keys: 162 save, 164 fill, 166 fill and submit.
+    void registerHotKeys();
+    void onHotKey(int id);
+    int forcedFormIndex() const;
+    // Message 10003 of Go and the batch submit: fill with that form, mode 0 fill, 1 fill and submit.
+    void requestFill(int formIndex, int mode);
+
+    // Lock state, set at start-up from the settings and later by locking and unlocking.
+    bool formsLocked() const { return m_formsLocked; }
+    void setFormsLocked(bool locked);
+
+    // Shows the window normally and in front, as a captured page's naming needs it.
+    void bringForward();
+    // While a browser command runs, the toolbar's and the tray's commands are refused.
+    void setBrowserCommandRunning(bool running);
+
+    TrayMenu* trayMenu() const { return m_trayMenu; }
+    QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
+    Reporter& reporter() { return m_reporter; }
+    FormDialogs& dialogs() { return m_dialogs; }
+    AppSettings& settings() { return m_settings; }
+    FormList& forms() { return m_forms; }
+    AppStorage& storage() { return m_storage; }
+
+    // Registers the editor page of form index (appended to the editor pages).
+    CWindowSavedNewItem* registerEditorPage(int index);
+    // Saving a web form: the browser commands; null until they are set.
+    void setWebFormCommands(WebFormCommands* commands) { m_webCommands = commands; }
+    // The tray's "Open browser".
+    void setOpenBrowser(std::function<void()> openBrowser) { m_openBrowser = std::move(openBrowser); }
+    // Where the password dialog plugs in: true when the user may see the window.
+    void setProtectPasswordCheck(std::function<bool()> check) { m_checkProtectPassword = std::move(check); }
+
+signals:
+    void exited();
+    // Commands that belong to the forms lock and its password dialog (64, 2007 and 2020).
+    void toggleLockRequested();
+    void discardLockedFormsRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildToolBar();
+    void buildPages();
+    void buildTray();
+    void layOut();
+    void updateMinimumSize();
+    void sizePageOnShow();
+    void showHelpPage(int pageNumber);
+    void toolsCommand();
+    void helpCommand();
+    bool nameLoopForNewForm(QByteArray* name, bool trimFirst);
+    void placeWindow();
+    QWidget* pageWidget(int pageNumber) const;
+
+    AppSettings& m_settings;
+    FormList& m_forms;
+    AppStorage& m_storage;
+    Reporter& m_reporter;
+    FormDialogs& m_dialogs;
+    GlobalHotKeys* m_hotKeys;
+    WebFormCommands* m_webCommands = nullptr;
+    std::function<void()> m_openBrowser;
+    std::function<bool()> m_checkProtectPassword;
+
+    QToolBar* m_toolBar = nullptr;
+    QHash<int, QAction*> m_buttons;
+    CWindowLeftPanel* m_leftPanel = nullptr;
+    CWindowRightPanel* m_rightPanel = nullptr;
+    SplitterBar* m_splitter = nullptr;
+    QHash<int, CPage*> m_pages;
+    QList<CWindowSavedNewItem*> m_editorPages;
+    QSystemTrayIcon* m_trayIcon = nullptr;
+    TrayMenu* m_trayMenu = nullptr;
+
+    int m_currentPage = 0;
+    int m_requestedPage = 0;
+    int m_pageMinWidth = 450;
+    int m_pageMinHeight = 450;
+    int m_showCount = 0;
+    bool m_formsLocked = false;
+    bool m_encrypted = false;
+    bool m_initialised = false;
+    bool m_exited = false;
+    bool m_browserCommandRunning = false;
+};

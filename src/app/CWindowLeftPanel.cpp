@@ -1,0 +1,104 @@
+#include "CWindowLeftPanel.h"
+
+#include <QHeaderView>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <algorithm>
+#include <numeric>
+
+CWindowLeftPanel::CWindowLeftPanel(QWidget* parent, const FormList& forms, std::function<int(int)> showPage)
+    : QWidget(parent), m_forms(forms), m_showPage(std::move(showPage)) {
+    setObjectName(QStringLiteral("Bramblequill"));
+    m_tree = new QTreeWidget(this);
+    m_tree->setHeaderHidden(true);
+    m_tree->setRootIsDecorated(true);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, &CWindowLeftPanel::onCurrentItemChanged);
+}
+
+void CWindowLeftPanel::resizeEvent(QResizeEvent*) {
+    m_tree->setGeometry(rect());
+}
+
+QTreeWidgetItem* CWindowLeftPanel::addItem(QTreeWidgetItem* parent, const QString& text, int pageNumber) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
+    item->setText(0, text);
+    item->setData(0, Qt::UserRole, pageNumber);
+    m_items.insert(pageNumber, item);
+    return item;
+}
+
+void CWindowLeftPanel::BuildNavigationTree(TreeVariant variant, bool sortFormsByName) {
+    m_building = true;
+    {
+        const QSignalBlocker blocker(m_tree);
+        m_tree->clear();
+    }
+    m_items.clear();
+    m_variant = variant;
+
+    QTreeWidgetItem* select = nullptr;
+    if (variant == TreeVariant::Help) {
+        select = addItem(nullptr, QStringLiteral("About"), PageAbout);
+        addItem(nullptr, QStringLiteral("Help"), PageHelp);
+        addItem(nullptr, QStringLiteral("Check for updates"), PageCheckUpdates);
+    } else {
+        QTreeWidgetItem* settings = addItem(nullptr, QStringLiteral("Settings"), PageSettings);
+        addItem(nullptr, QStringLiteral("Form filling settings"), PageFillSettings);
+        QTreeWidgetItem* list = addItem(nullptr, QStringLiteral("Forms list"), PageFormsList);
+        if (variant != TreeVariant::Locked) {
+            QList<int> order(m_forms.count());
+            std::iota(order.begin(), order.end(), 0);
+            if (sortFormsByName) {
+                // Only the tree is sorted; the forms keep their list order and page numbers.
+                std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+                    return QString::fromUtf8(m_forms.name(a))
+                               .compare(QString::fromUtf8(m_forms.name(b)), Qt::CaseInsensitive) < 0;
+                });
+            }
+            for (int i : order)
+                addItem(list, QString::fromUtf8(m_forms.name(i)), PageFirstEditor + i);
+            list->setChildIndicatorPolicy(m_forms.isEmpty() ? QTreeWidgetItem::DontShowIndicatorWhenChildless
+                                                            : QTreeWidgetItem::ShowIndicator);
+            if (!m_forms.isEmpty())
+                list->setExpanded(true);
+        }
+        select = variant == TreeVariant::Tools ? settings : list;
+    }
+    m_building = false;
+    // The selection goes through the main window like a click, so that its page is shown.
+    m_tree->setCurrentItem(select);
+}
+
+void CWindowLeftPanel::SelectPage(int pageNumber) {
+    QTreeWidgetItem* item = m_items.value(pageNumber);
+    if (!item || m_tree->currentItem() == item)
+        return;
+    m_tree->scrollToItem(item);
+    m_tree->setCurrentItem(item);
+}
+
+int CWindowLeftPanel::selectedPage() const {
+    QTreeWidgetItem* item = m_tree->currentItem();
+    return item ? item->data(0, Qt::UserRole).toInt() : 0;
+}
+
+void CWindowLeftPanel::selectQuietly(QTreeWidgetItem* item) {
+    const QSignalBlocker blocker(m_tree);
+    m_tree->setCurrentItem(item);
+}
+
+void CWindowLeftPanel::onCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+    if (m_building || !current)
+        return;
+    const int page = current->data(0, Qt::UserRole).toInt();
+    if (m_showPage && m_showPage(page) != 0) {
+        // Refused: the old item stays selected (none, right after a rebuild).
+        if (previous && m_items.values().contains(previous))
+            selectQuietly(previous);
+        else {
+            const QSignalBlocker blocker(m_tree);
+            m_tree->setCurrentItem(nullptr);
+        }
+    }
+}

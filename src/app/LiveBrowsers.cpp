@@ -1,0 +1,44 @@
+#include "LiveBrowsers.h"
+
+#include "ChromiumBrowser.h"
+#include "FindTargetBrowser.h"
+
+namespace {
+
+class TabTarget : public TargetPage {
+public:
+    explicit TabTarget(TabPtr tab) : m_tab(std::move(tab)) {}
+    QByteArray title() override { return m_tab->title(); }
+    QByteArray url() override { return m_tab->url(); }
+    DocumentPtr document() override { return m_tab->document(); }
+
+private:
+    TabPtr m_tab;
+};
+
+} // namespace
+
+LiveBrowsers::LiveBrowsers(const QString& dataFolder) : m_browsers(BrowserConfig::load(dataFolder), dataFolder) {}
+
+LiveBrowsers::~LiveBrowsers() {
+    m_browsers.closeStarted();
+}
+
+TargetPagePtr LiveBrowsers::FindTargetBrowser(TargetPurpose purpose, Reporter& reporter) {
+    BrowserTarget target;
+    const BrowserPurpose p = purpose == TargetPurpose::Save ? BrowserPurpose::Save : BrowserPurpose::Fill;
+    if (!::FindTargetBrowser(p, m_browsers, &m_windows, m_fillTarget, reporter, &target) || !target.tab)
+        return nullptr;
+    return std::make_shared<TabTarget>(target.tab);
+}
+
+bool LiveBrowsers::OpenBrowser(QString* error) {
+    // A browser of the program's own that still runs gets a new window, so that the user keeps
+    // one profile (and its logins) instead of a new browser with an empty one.
+    for (const BrowserPtr& browser : m_browsers.browsers()) {
+        auto* own = dynamic_cast<ChromiumBrowser*>(browser.get());
+        if (own && own->ownsProcess() && own->isConnected() && own->openTab("about:blank", true))
+            return true;
+    }
+    return m_browsers.startBrowser(QByteArray(), error) != nullptr;
+}

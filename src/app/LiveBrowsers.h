@@ -1,0 +1,28 @@
+#pragma once
+
+#include "BrowserAccess.h"
+#include "ChromiumBrowserSet.h"
+#include "OpenFormPage.h"
+#include "X11DesktopWindows.h"
+
+#include <QString>
+
+// The browsers the program reaches (the ones it started with "Open browser" and the endpoints of
+// bramblequill.ini) and the desktop's windows, for the hot-key commands.
+class LiveBrowsers : public BrowserAccess {
+public:
+    explicit LiveBrowsers(const QString& dataFolder);
+    ~LiveBrowsers() override;
+
+    TargetPagePtr FindTargetBrowser(TargetPurpose purpose, Reporter& reporter) override;
+    bool OpenBrowser(QString* error) override;
+
+    ChromiumBrowserSet& browserSet() { return m_browsers; }
+    // Set by Go and the batch submit for the fill they ask for.
+    FillTarget& fillTarget() { return m_fillTarget; }
+
+private:
+    ChromiumBrowserSet m_browsers;
+    X11DesktopWindows m_windows;
+    FillTarget m_fillTarget;
+};

@@ -1,0 +1,40 @@
+#include "DataFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+namespace {
+
+QString dataHome() {
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    // The XDG base directory rules: a relative value is invalid and is ignored.
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return xdg;
+    const QString home = QDir::homePath();
+    return home.isEmpty() ? QString() : home + QStringLiteral("/.local/share");
+}
+
+} // namespace
+
+QString DataFolder() {
+    const QString base = dataHome();
+    if (base.isEmpty())
+        return {};
+    const QString folder = base + QStringLiteral("/bramblequill");
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder))
+            return {};
+        // The forms may hold passwords: nobody else gets to list or read the folder.
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+    return folder + QLatin1Char('/');
+}
+
+QString RuntimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
+        return runtime + QLatin1Char('/');
+    return DataFolder();
+}

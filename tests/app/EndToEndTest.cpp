@@ -1,0 +1,360 @@
+// The whole program as a user drives it: on a private X server with a window manager and a tray,
+// the program starts with an empty data folder, its tray menu opens the program's browser, and
+// the three hot keys save a page, fill it again and submit it.
+#include "XvfbServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kLoginPage = R"(<!doctype html><html><head><title>Bramble test login</title></head><body>
+<form id="f" method="post" action="/submit">
+<input type="text" name="user" id="user" autofocus>
+<input type="password" name="pass" id="pass">
+<input type="submit" name="go" value="Go">
+</form>
+<script>
+const f = document.getElementById('f');
+function report() {
+  fetch('/state', {method: 'POST', body: new URLSearchParams(new FormData(f)).toString(),
+                   headers: {'Content-Type': 'application/x-www-form-urlencoded'}});
+}
+f.addEventListener('input', report);
+f.addEventListener('change', report);
+</script></body></html>)";
+
+// Serves the login page on 127.0.0.1 from its own thread (the test blocks in its waits) and
+// records what the page reports and what it submits.
+class PageServer : public QThread {
+public:
+    quint16 port() const { return m_port; }
+    QByteArray state() const {
+        QMutexLocker lock(&m_mutex);
+        return m_state;
+    }
+    QByteArray submission() const {
+        QMutexLocker lock(&m_mutex);
+        return m_submission;
+    }
+    bool startServing() {
+        start();
+        QElapsedTimer t;
+        t.start();
+        while (m_port == 0 && t.elapsed() < 5000)
+            msleep(10);
+        return m_port != 0;
+    }
+    void stop() {
+        quit();
+        wait();
+    }
+
+protected:
+    void run() override {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost, 0))
+            return;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                auto* buffer = new QByteArray;
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+                    delete buffer;
+                    socket->deleteLater();
+                });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket, buffer] { serve(socket, buffer); });
+            }
+        });
+        m_port = server.serverPort();
+        exec();
+    }
+
+private:
+    void serve(QTcpSocket* socket, QByteArray* buffer) {
+        buffer->append(socket->readAll());
+        const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QByteArray head = buffer->left(headerEnd);
+        qsizetype length = 0;
+        for (const QByteArray& line : head.split('\n'))
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        if (buffer->size() < headerEnd + 4 + length)
+            return;
+        const QByteArray body = buffer->mid(headerEnd + 4, length);
+        const QList<QByteArray> request = head.left(head.indexOf('\r')).split(' ');
+        buffer->remove(0, headerEnd + 4 + length);
+        const QByteArray method = request.value(0), path = request.value(1);
+        QByteArray reply = "<!doctype html><title>Done</title>Thank you", type = "text/html";
+        int status = 200;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (method == "GET" && path == "/login.html") {
+                reply = kLoginPage;
+                m_state.clear(); // a fresh page reports afresh
+            } else if (method == "POST" && path == "/state") {
+                m_state = body;
+                reply = "ok";
+                type = "text/plain";
+            } else if (method == "POST" && path == "/submit") {
+                m_submission = body;
+            } else {
+                status = 404;
+                reply = "not found";
+            }
+        }
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + " OK\r\nContent-Type: " + type +
+                      "\r\nCache-Control: no-store\r\nContent-Length: " + QByteArray::number(reply.size()) +
+                      "\r\nConnection: close\r\n\r\n" + reply);
+        socket->disconnectFromHost();
+    }
+
+    mutable QMutex m_mutex;
+    QByteArray m_state;
+    QByteArray m_submission;
+    std::atomic<quint16> m_port{0};
+};
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"xdotool", "openbox", "trayer", "chromium"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(tool).isEmpty())
+                << tool << " is missing: install the Debian package " << tool;
+        QString error;
+        ASSERT_TRUE(m_x.start(&error)) << error.toStdString();
+        ASSERT_TRUE(m_x.startWindowManager(&error)) << error.toStdString();
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("DISPLAY", m_x.display());
+        m_trayer.setProcessEnvironment(m_env);
+        m_trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
+                                  "--height", "24", "--SetDockType", "true"});
+        ASSERT_TRUE(m_trayer.waitForStarted());
+        ASSERT_TRUE(m_server.startServing());
+        ASSERT_TRUE(m_home.isValid());
+        for (const char* d : {"data", "config", "runtime"})
+            QDir(m_home.path()).mkpath(d);
+        QFile::setPermissions(m_home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Only the program's own browser: no endpoint, so that no other browser on this machine answers.
+        QDir(m_home.path()).mkpath("data/bramblequill");
+        QFile ini(m_home.filePath("data/bramblequill/bramblequill.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[browser]\nendpoints=\n");
+        ini.close();
+        m_env.insert("HOME", m_home.path());
+        m_env.insert("XDG_DATA_HOME", m_home.filePath("data"));
+        m_env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+        m_env.insert("XDG_RUNTIME_DIR", m_home.filePath("runtime"));
+        m_env.insert("QT_QPA_PLATFORM", "xcb");
+    }
+
+    void TearDown() override {
+        for (QProcess* p : {&m_program, &m_trayer}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(5000))
+                    p->kill();
+                p->waitForFinished(2000);
+            }
+        }
+        m_server.stop();
+    }
+
+    // xdotool against the test's display; its standard output.
+    QByteArray xdo(const QStringList& arguments, int timeoutMs = 15000) {
+        QProcess p;
+        p.setProcessEnvironment(m_env);
+        p.start("xdotool", arguments);
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "xdotool " << arguments.join(' ').toStdString() << " timed out";
+            return {};
+        }
+        return p.readAllStandardOutput().trimmed();
+    }
+    // The first window whose title matches, waiting for it to appear.
+    QByteArray waitForWindow(const QString& title, int timeoutMs = 20000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            const QByteArray ids = xdo({"search", "--onlyvisible", "--name", title});
+            if (!ids.isEmpty())
+                return ids.split('\n').first();
+            QThread::msleep(200);
+        }
+        ADD_FAILURE() << "no window titled " << title.toStdString();
+        screenshot("failure.png", {});
+        return {};
+    }
+    template <typename Check> bool waitFor(Check check, int timeoutMs = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            if (check())
+                return true;
+            QThread::msleep(100);
+        }
+        return check();
+    }
+    QJsonArray savedForms() {
+        QProcess tool;
+        tool.start(BQ_FORMS_TOOL, {"show", m_home.filePath("data/bramblequill/forms.dat")});
+        tool.waitForFinished(10000);
+        return QJsonDocument::fromJson(tool.readAllStandardOutput()).object().value("forms").toArray();
+    }
+    void screenshot(const QString& name, const QStringList& where) {
+        const QString folder = qEnvironmentVariable("BQ_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        QProcess grab;
+        grab.setProcessEnvironment(m_env);
+        grab.start(BQ_SCREENGRAB, QStringList{QDir(folder).filePath(name)} + where);
+        grab.waitForFinished(10000);
+    }
+    void openPage(const QByteArray& browserWindow) {
+        xdo({"windowactivate", "--sync", browserWindow});
+        xdo({"key", "ctrl+l"});
+        xdo({"type", "--delay", "15", QString("http://127.0.0.1:%1/login.html").arg(m_server.port())});
+        xdo({"key", "Return"});
+        waitForWindow("Bramble test login - Chromium");
+        QThread::msleep(800);
+    }
+
+    XvfbServer m_x;
+    QProcessEnvironment m_env;
+    QProcess m_trayer;
+    QProcess m_program;
+    PageServer m_server;
+    QTemporaryDir m_home;
+};
+
+QString field(const QJsonObject& form, const QString& name) {
+    for (const QJsonValue& f : form.value("fields").toArray())
+        if (f.toObject().value("name").toString() == name)
+            return f.toObject().value("value").toString();
+    return "(missing)";
+}
+
+TEST_F(EndToEnd, SaveFillAndSubmitAPageWithTheHotKeys) {
+    m_program.setProcessEnvironment(m_env);
+    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program.start(BQ_PROGRAM, {});
+    ASSERT_TRUE(m_program.waitForStarted());
+    const QByteArray mainWindow = waitForWindow("^Bramble Quill$");
+    ASSERT_FALSE(mainWindow.isEmpty());
+
+    // The tray icon sits at the right end of the tray; its menu opens the program's browser.
+    const QByteArray trayer = xdo({"search", "--onlyvisible", "--class", "trayer"}).split('\n').value(0);
+    ASSERT_FALSE(trayer.isEmpty());
+    QByteArray geometry = xdo({"getwindowgeometry", "--shell", trayer});
+    int tx = 0, ty = 0, tw = 0, th = 0;
+    for (const QByteArray& line : geometry.split('\n')) {
+        if (line.startsWith("X="))
+            tx = line.mid(2).toInt();
+        if (line.startsWith("Y="))
+            ty = line.mid(2).toInt();
+        if (line.startsWith("WIDTH="))
+            tw = line.mid(6).toInt();
+        if (line.startsWith("HEIGHT="))
+            th = line.mid(7).toInt();
+    }
+    QThread::msleep(1500); // the icon docks a moment after the program starts
+    const int cursorY = ty + th / 2;
+    xdo({"mousemove", QString::number(tx + tw - 12), QString::number(cursorY), "click", "3"});
+    QThread::msleep(800);
+    // The menu opens at the cursor, pushed left to fit the screen, whose right edge the tray
+    // touches: "Open browser" is the third row, below the 25-pixel header and one 20-pixel item.
+    xdo({"mousemove", QString::number(tx + tw - 60), QString::number(cursorY + 25 + 20 + 10)});
+    QThread::msleep(400);
+    screenshot("tray-menu.png", {QString::number(qMax(0, tx + tw - 420)), "0", "420", "240"});
+    xdo({"click", "1"});
+    const QByteArray browser = waitForWindow("Chromium$", 40000);
+    ASSERT_FALSE(browser.isEmpty());
+
+    // Open the page, type into it, save it with Ctrl+Alt+W and name it in the dialog.
+    openPage(browser);
+    xdo({"type", "--delay", "15", "alice"});
+    xdo({"key", "Tab"});
+    xdo({"type", "--delay", "15", "s3cret"});
+    ASSERT_TRUE(waitFor([&] { return m_server.state() == "user=alice&pass=s3cret"; })) << m_server.state().data();
+    xdo({"key", "ctrl+alt+w"});
+    const QByteArray dialog = waitForWindow("^New/Select Form$");
+    ASSERT_FALSE(dialog.isEmpty());
+    xdo({"windowactivate", "--sync", dialog});
+    xdo({"type", "--delay", "15", "Test login"});
+    xdo({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return !savedForms().isEmpty(); }));
+    const QJsonObject form = savedForms().first().toObject();
+    EXPECT_EQ(form.value("name").toString(), "Test login");
+    EXPECT_EQ(form.value("title").toString(), "Bramble test login");
+    EXPECT_EQ(form.value("url").toString(), QString("http://127.0.0.1:%1/login.html").arg(m_server.port()));
+    EXPECT_EQ(field(form, "user"), "alice");
+    EXPECT_EQ(field(form, "pass"), "s3cret");
+    EXPECT_EQ(field(form, "go"), "not selected");
+    QThread::msleep(500);
+    screenshot("main-window.png", {QString::fromLatin1(mainWindow)});
+
+    // A fresh copy of the page is empty; Ctrl+Alt+F writes the saved values into it.
+    openPage(browser);
+    xdo({"mousemove", "600", "500", "click", "1"}); // the page, not the address bar, has the focus
+    ASSERT_TRUE(m_server.state().isEmpty());
+    xdo({"key", "ctrl+alt+f"});
+    EXPECT_TRUE(waitFor([&] { return m_server.state() == "user=alice&pass=s3cret"; })) << m_server.state().data();
+    EXPECT_TRUE(m_server.submission().isEmpty());
+
+    // Ctrl+Alt+Z fills again and, after the submit delay, presses the page's submit button.
+    xdo({"key", "ctrl+alt+z"});
+    EXPECT_TRUE(waitFor([&] { return !m_server.submission().isEmpty(); }));
+    const QUrlQuery submitted(QString::fromUtf8(m_server.submission()));
+    EXPECT_EQ(submitted.queryItemValue("user"), "alice");
+    EXPECT_EQ(submitted.queryItemValue("pass"), "s3cret");
+    EXPECT_EQ(submitted.queryItemValue("go"), "Go");
+}
+
+TEST_F(EndToEnd, ClosingHidesInTheTrayAndASecondStartBringsTheWindowBack) {
+    m_program.setProcessEnvironment(m_env);
+    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program.start(BQ_PROGRAM, {});
+    ASSERT_TRUE(m_program.waitForStarted());
+    const QByteArray mainWindow = waitForWindow("^Bramble Quill$");
+    ASSERT_FALSE(mainWindow.isEmpty());
+    QThread::msleep(1500); // the tray icon docks: closing then hides rather than minimises
+
+    xdo({"windowactivate", "--sync", mainWindow});
+    xdo({"key", "alt+F4"});
+    EXPECT_TRUE(waitFor([&] { return xdo({"search", "--onlyvisible", "--name", "^Bramble Quill$"}).isEmpty(); }));
+    EXPECT_EQ(m_program.state(), QProcess::Running);
+
+    QProcess second;
+    second.setProcessEnvironment(m_env);
+    second.start(BQ_PROGRAM, {});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(waitForWindow("^Bramble Quill$").isEmpty());
+    EXPECT_EQ(m_program.state(), QProcess::Running);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,35 @@
+// The shell over the real settings.dat and forms.dat in a temporary data folder.
+#include "ShellFixture.h"
+#include "Storage.h"
+#include "TempFolder.h"
+
+TEST(FileStorage, FormsAndPlacementSurviveARestart) {
+    TempFolder folder;
+    {
+        ScriptedReporter reporter;
+        Storage storage(folder.path(), reporter);
+        FileAppStorage files(storage);
+        ScriptedDialogs dialogs;
+        CMainWindow w(storage.settings, storage.forms, files, reporter, dialogs);
+        w.InitMainWindow();
+        dialogs.name("Bank");
+        w.runCommand(CmdNew);
+        ASSERT_EQ(storage.forms.count(), 1);
+        EXPECT_FALSE(folder.read("forms.dat").isEmpty()); // saved at once, not only at exit
+        w.setGeometry(60, 70, 800, 640);
+        w.runCommand(CmdExit);
+        ASSERT_TRUE(w.hasExited());
+        EXPECT_TRUE(reporter.lines().isEmpty()) << reporter.lines().join('\n').toStdString();
+    }
+    ScriptedReporter reporter;
+    Storage storage(folder.path(), reporter);
+    FileAppStorage files(storage);
+    ScriptedDialogs dialogs;
+    CMainWindow w(storage.settings, storage.forms, files, reporter, dialogs);
+    w.InitMainWindow();
+    ASSERT_EQ(storage.forms.count(), 1);
+    EXPECT_EQ(storage.forms.name(0), "Bank");
+    EXPECT_NE(w.page(PageFirstEditor), nullptr);
+    EXPECT_EQ(w.geometry(), QRect(60, 70, 800, 640));
+    EXPECT_TRUE(reporter.lines().isEmpty()) << reporter.lines().join('\n').toStdString();
+}

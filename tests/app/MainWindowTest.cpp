@@ -1,0 +1,293 @@
+#include "CWindowRightPanel.h"
+#include "ShellFixture.h"
+#include "SplitterBar.h"
+#include "TrayMenu.h"
+
+#include <QAction>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+const QString kReset = "Warning: You didn't apply any changes. Do you want to reset them?";
+}
+
+TEST(MainWindow, StartsOnTheSettingsPageWithTheToolsTreeAndEveryPageRegistered) {
+    Shell shell({"bank", "mail"});
+    CMainWindow& w = shell.start();
+    EXPECT_EQ(w.currentPage(), PageSettings);
+    EXPECT_EQ(shell.window->leftPanel()->selectedPage(), PageSettings);
+    EXPECT_TRUE(w.isPressed(CmdTools));
+    EXPECT_EQ(shell.treeTexts(), QStringList({"Settings", "Form filling settings", "Forms list", "  bank", "  mail"}));
+    const struct {
+        int page;
+        QSize minimum;
+    } pages[] = {{PageSettings, {560, 535}},    {PageFillSettings, {560, 535}},   {PageHelp, {450, 450}},
+                 {PageAbout, {450, 400}},       {PageCheckUpdates, {470, 420}},   {PageFormsList, {450, 450}},
+                 {PageFirstEditor, {450, 500}}, {PageFirstEditor + 1, {450, 500}}};
+    for (const auto& p : pages) {
+        ASSERT_NE(w.page(p.page), nullptr) << p.page;
+        EXPECT_EQ(w.page(p.page)->minimumPageSize(), p.minimum) << p.page;
+    }
+    EXPECT_EQ(w.page(PageFirstEditor + 2), nullptr);
+    EXPECT_EQ(w.pageMinimumSize(), QSize(560, 535));
+    EXPECT_EQ(w.windowTitle(), "Bramble Quill");
+}
+
+TEST(MainWindow, WithEncryptionOnNoFormsAreLoadedAndTheLockButtonSaysUnlock) {
+    Shell shell({"bank"});
+    shell.storage.storedSettings.formsEncryption = true;
+    CMainWindow& w = shell.start();
+    EXPECT_TRUE(w.formsLocked());
+    EXPECT_EQ(shell.forms.count(), 0);
+    EXPECT_EQ(w.toolButton(CmdLock)->text(), "Unlock");
+    const qint64 picture = w.toolButton(CmdLock)->icon().cacheKey();
+    EXPECT_EQ(shell.treeTexts(), QStringList({"Settings", "Form filling settings", "Forms list"}));
+    w.setFormsLocked(false);
+    EXPECT_EQ(w.toolButton(CmdLock)->text(), "Lock");
+    EXPECT_EQ(w.toolButton(CmdLock)->icon().cacheKey(), picture); // only the label changes
+}
+
+TEST(MainWindow, TreeVariantsAndSortingTouchOnlyTheTree) {
+    Shell shell({"mail", "Bank", "zoo"});
+    shell.storage.storedSettings.sortFormsByName = true;
+    CMainWindow& w = shell.start();
+    EXPECT_EQ(shell.treeTexts(),
+              QStringList({"Settings", "Form filling settings", "Forms list", "  Bank", "  mail", "  zoo"}));
+    // The sorted tree still leads to each form's own page number.
+    EXPECT_EQ(w.leftPanel()->itemForPage(PageFirstEditor + 1)->text(0), "Bank");
+    EXPECT_EQ(shell.forms.name(0), "mail");
+
+    w.runCommand(CmdHelpPages);
+    EXPECT_EQ(shell.treeTexts(), QStringList({"About", "Help", "Check for updates"}));
+    EXPECT_EQ(w.currentPage(), PageAbout);
+    EXPECT_TRUE(w.isPressed(CmdHelpPages));
+    EXPECT_FALSE(w.isPressed(CmdTools));
+
+    w.BuildNavigationTree(TreeVariant::Forms);
+    EXPECT_EQ(w.currentPage(), PageFormsList);
+    EXPECT_TRUE(w.leftPanel()->itemForPage(PageFormsList)->isExpanded());
+
+    w.setFormsLocked(true);
+    w.runCommand(CmdTools);
+    EXPECT_EQ(shell.treeTexts(), QStringList({"Settings", "Form filling settings", "Forms list"}));
+    EXPECT_EQ(w.currentPage(), PageFormsList);
+
+    w.runCommand(CmdAbout);
+    EXPECT_EQ(w.currentPage(), PageAbout);
+    w.runCommand(CmdCheckLatestVersion);
+    EXPECT_EQ(w.currentPage(), PageCheckUpdates);
+}
+
+TEST(MainWindow, ConfirmLeavePageAsksForEachChangedPageInTurn) {
+    Shell shell({"bank"});
+    CMainWindow& w = shell.start();
+    shell.click(PageFirstEditor);
+    ASSERT_EQ(w.currentPage(), PageFirstEditor);
+    w.page(PageSettings)->markChanged();
+    w.page(PageFillSettings)->markChanged();
+    w.page(PageFirstEditor)->markChanged();
+
+    shell.reporter.answer(true);
+    shell.reporter.answer(false);
+    EXPECT_FALSE(w.ConfirmLeavePage());
+    EXPECT_EQ(shell.reporter.lines(), QStringList({kReset, kReset}));
+    EXPECT_FALSE(w.page(PageSettings)->hasUnappliedChanges());
+    EXPECT_TRUE(w.page(PageFillSettings)->hasUnappliedChanges());
+
+    shell.reporter.clear();
+    shell.reporter.answer(true);
+    shell.reporter.answer(true);
+    EXPECT_TRUE(w.ConfirmLeavePage());
+    EXPECT_EQ(shell.reporter.count(), 2);
+    EXPECT_FALSE(w.page(PageFillSettings)->hasUnappliedChanges());
+    EXPECT_FALSE(w.page(PageFirstEditor)->hasUnappliedChanges());
+
+    shell.reporter.clear();
+    EXPECT_TRUE(w.ConfirmLeavePage());
+    EXPECT_EQ(shell.reporter.count(), 0);
+}
+
+TEST(MainWindow, ARefusedPageSwitchKeepsTheTreeSelectionAndThePage) {
+    Shell shell({"bank"});
+    CMainWindow& w = shell.start();
+    w.page(PageSettings)->markChanged();
+    shell.reporter.answer(false);
+    shell.click(PageFormsList);
+    EXPECT_EQ(shell.reporter.lines(), QStringList({kReset}));
+    EXPECT_EQ(w.currentPage(), PageSettings);
+    EXPECT_EQ(w.leftPanel()->selectedPage(), PageSettings);
+    EXPECT_TRUE(w.page(PageSettings)->isVisible());
+
+    shell.reporter.answer(true);
+    shell.click(PageFormsList);
+    EXPECT_EQ(w.currentPage(), PageFormsList);
+    EXPECT_TRUE(w.page(PageFormsList)->isVisible());
+    EXPECT_FALSE(w.page(PageSettings)->isVisible());
+}
+
+TEST(MainWindow, ClosingHidesOrMinimisesButARefusalKeepsTheWindowOpen) {
+    Shell shell;
+    CMainWindow& w = shell.start();
+    ASSERT_TRUE(w.isVisible());
+    w.page(PageSettings)->markChanged();
+    shell.reporter.answer(false);
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_FALSE(w.hasExited());
+
+    shell.reporter.answer(true);
+    w.close();
+    // No tray on the offscreen platform: the window is minimised instead of hidden.
+    EXPECT_TRUE(!w.isVisible() || w.isMinimized());
+    EXPECT_FALSE(w.hasExited());
+}
+
+TEST(MainWindow, SplitterDragStopsAtItsLimitsAndRelaysOut) {
+    Shell shell({}, 1000);
+    CMainWindow& w = shell.start();
+    SplitterBar* bar = w.splitter();
+    ASSERT_EQ(w.width(), 1000);
+    EXPECT_EQ(bar->x(), 180);
+    EXPECT_EQ(bar->minimum(), 190);
+    EXPECT_EQ(bar->maximum(), 1000 - 560 - 3);
+
+    const QPoint centre(1, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, centre);
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre + QPoint(2000, 0)),
+                     bar->mapToGlobal(QPointF(centre + QPoint(2000, 0))), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(bar, &move);
+    EXPECT_EQ(bar->trackerPosition(), 437);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, centre + QPoint(2000, 0));
+    EXPECT_EQ(bar->x() + 1, 437);
+    EXPECT_EQ(w.leftPanel()->geometry().right() + 1, 437 - 1);
+    EXPECT_EQ(w.rightPanel()->x(), 436 + 3);
+    EXPECT_EQ(w.page(PageSettings)->size(), w.rightPanel()->size());
+
+    // Dragging left stops at 190.
+    QTest::mousePress(bar, Qt::LeftButton, {}, centre);
+    QMouseEvent left(QEvent::MouseMove, QPointF(-2000, 5), bar->mapToGlobal(QPointF(-2000, 5)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(bar, &left);
+    EXPECT_EQ(bar->trackerPosition(), 190);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(-2000, 5));
+    EXPECT_EQ(bar->x() + 1, 190);
+}
+
+TEST(MainWindow, APageWiderThanTheWindowLeavesASplitterMaximumOfFiveAndGrowsTheMinimumWidth) {
+    Shell shell({}, 600);
+    CMainWindow& w = shell.start();
+    EXPECT_EQ(CMainWindow::splitterMaximumFor(600, 560), 37);
+    EXPECT_EQ(CMainWindow::splitterMaximumFor(568, 560), 5);
+    EXPECT_EQ(CMainWindow::splitterMaximumFor(567, 560), 5);
+    EXPECT_EQ(CMainWindow::splitterMaximumFor(500, 560), 5);
+    // The window cannot be narrower than the page, the tree and a margin.
+    EXPECT_GE(w.width(), 560 + w.leftPanel()->width() + 12);
+    EXPECT_EQ(w.minimumWidth(), 560 + w.leftPanel()->width() + 12);
+    EXPECT_EQ(w.minimumHeight(), 535 + w.toolBar()->sizeHint().height());
+}
+
+TEST(MainWindow, SaveAllWritesBothFilesAndSaysSo) {
+    Shell shell({"bank"});
+    CMainWindow& w = shell.start();
+    w.runCommand(CmdSave);
+    EXPECT_EQ(shell.storage.settingsSaves, 1);
+    EXPECT_EQ(shell.storage.formSaves, 1);
+    EXPECT_EQ(shell.reporter.lines(), QStringList({"Bramble Quill: All settings have been saved."}));
+    EXPECT_FALSE(w.isPressed(CmdSave));
+}
+
+TEST(MainWindow, ExitStoresThePlacementAndAHiddenWindowStaysInTheTrayNextTime) {
+    Shell shell({"bank"});
+    CMainWindow& w = shell.start();
+    w.setGeometry(40, 50, 900, 650);
+    w.hide();
+    w.runCommand(CmdTrayExit);
+    ASSERT_TRUE(w.hasExited());
+    EXPECT_EQ(shell.storage.storedSettings.windowShowState, 0);
+    EXPECT_EQ(shell.storage.storedSettings.windowWidth, 900);
+    EXPECT_EQ(shell.storage.storedSettings.windowHeight, 650);
+    EXPECT_EQ(shell.storage.storedSettings.splitterPosition, 180);
+    EXPECT_EQ(shell.storage.formSaves, 1);
+
+    Shell next({"bank"});
+    next.storage.storedSettings = shell.storage.storedSettings;
+    CMainWindow& again = next.start();
+    // The offscreen platform has no tray: the window starts minimised rather than out of reach.
+    EXPECT_TRUE(!again.isVisible() || again.isMinimized());
+    EXPECT_EQ(again.geometry(), QRect(40, 50, 900, 650));
+    again.runCommand(CmdOpenMainWindow);
+    EXPECT_TRUE(again.isVisible());
+    again.runCommand(CmdOpenMainWindow); // opening twice never hides it
+    EXPECT_TRUE(again.isVisible());
+}
+
+TEST(MainWindow, TheForcedFormIsTheEditorOnShowOnlyWithUseCurrentForm) {
+    Shell shell({"a", "b"});
+    CMainWindow& w = shell.start();
+    EXPECT_EQ(w.forcedFormIndex(), -1); // the Settings page
+    shell.click(PageFirstEditor + 1);
+    EXPECT_EQ(w.forcedFormIndex(), 1);
+    shell.settings.useCurrentForm = false;
+    EXPECT_EQ(w.forcedFormIndex(), -1);
+}
+
+TEST(MainWindow, TheTrayMenuHasTheProgramsItemsWithOpenBrowserAfterOpenMainWindow) {
+    Shell shell;
+    CMainWindow& w = shell.start();
+    TrayMenu* menu = w.trayMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (const TrayMenuItem& item : menu->items())
+        texts << (item.separator ? "-" : item.header ? "[" + item.text + "]" : item.text);
+    EXPECT_EQ(texts, QStringList({"[Bramble Quill]", "Open Main Window", "Open browser", "-", "Lock/Unlock", "-",
+                                  "About", "Help", "Check the latest version", "-", "Exit"}));
+    EXPECT_FALSE(menu->actions().first()->isEnabled());
+    EXPECT_EQ(menu->actions().first()->data().toInt(), CmdOpenMainWindow);
+    EXPECT_EQ(menu->itemSize(menu->items().at(0)).height(), 25);
+    EXPECT_EQ(menu->itemSize(menu->items().at(3)).height(), 6);
+    EXPECT_EQ(menu->itemSize(menu->items().at(7)), QSize(145, 20)); // "Help": 20 + 25 + 100
+    // The menu's own items take the measured sizes.
+    menu->adjustSize();
+    EXPECT_EQ(menu->actionGeometry(menu->actions().at(0)).height(), 25);
+    EXPECT_EQ(menu->actionGeometry(menu->actions().at(3)).height(), 6);
+    EXPECT_EQ(menu->actionGeometry(menu->actions().at(1)).height(), 20);
+
+    int opened = 0;
+    w.setOpenBrowser([&] { ++opened; });
+    w.runCommand(CmdOpenBrowser);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST(MainWindow, TheTrayMenuPaintsItsBandHeaderAndSelection) {
+    Shell shell;
+    CMainWindow& w = shell.start();
+    TrayMenu* menu = w.trayMenu();
+    menu->adjustSize();
+    menu->setActiveAction(menu->actionForCommand(CmdHelp));
+    const QImage image = menu->grab().toImage();
+    ASSERT_EQ(image.height(), 25 + 7 * 20 + 3 * 6); // header, seven items, three separators
+    // The band: dark blue at its top, light blue near its bottom.
+    const QColor top = image.pixelColor(3, 26), bottom = image.pixelColor(3, image.height() - 2);
+    EXPECT_LT(qAbs(top.red() - 30) + qAbs(top.green() - 30) + qAbs(top.blue() - 136), 30);
+    EXPECT_GT(bottom.blue(), 220);
+    EXPECT_GT(bottom.red(), 100);
+    // The header's gradient starts dark at its left, past its frame.
+    const QColor header = image.pixelColor(3, 12);
+    EXPECT_LT(header.red(), 60);
+    // The selected item's text area takes the highlight colour.
+    const QRect help = menu->actionGeometry(menu->actionForCommand(CmdHelp));
+    EXPECT_EQ(image.pixelColor(help.right() - 4, help.center().y()), menu->palette().color(QPalette::Highlight));
+    const QRect about = menu->actionGeometry(menu->actionForCommand(CmdAbout));
+    EXPECT_NE(image.pixelColor(about.right() - 4, about.center().y()), menu->palette().color(QPalette::Highlight));
+}
+
+TEST(MainWindow, APlacementOffEveryScreenComesBackOntoTheMainScreen) {
+    Shell shell;
+    shell.storage.storedSettings.windowLeft = 30000;
+    shell.storage.storedSettings.windowTop = -30000;
+    shell.storage.storedSettings.splitterPosition = -50;
+    CMainWindow& w = shell.start();
+    EXPECT_NE(QGuiApplication::screenAt(w.geometry().center()), nullptr);
+    EXPECT_GE(w.splitter()->x(), 0);
+}
