@@ -5,21 +5,13 @@
 #include "CaptureDocument.h"
 #include "FillContext.h"
 #include "PageRecognition.h"
+#include "TextRules.h"
 
 #include <QApplication>
 
 namespace {
 
 const QString kAttention = QStringLiteral("ATTENTION!");
-
-QByteArray TrimBlanks(const QByteArray& text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text.at(begin) == ' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == ' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // The dialog of the main window as the fill's choice sees it.
 class WindowFormChoice : public FormChoiceDialog {

@@ -2,6 +2,7 @@
 #include "CMainWindow.h"
 #include "CWindowLeftPanel.h"
 #include "CWindowSavedNewItem.h"
+#include "TextRules.h"
 
 namespace {
 
@@ -10,15 +11,6 @@ const QString kUnlock = QStringLiteral("You need to unlock Forms");
 const QString kEmpty = QStringLiteral("Forms list is empty");
 const QString kNameUsed = QStringLiteral("This name is already used. Please, enter another name.");
 const QString kNameIncorrect = QStringLiteral("This name is incorrect. Please, enter another name.");
-
-QByteArray TrimBlanks(const QByteArray& text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text.at(begin) == ' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == ' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 } // namespace
 

@@ -11,9 +11,6 @@ struct ElementKeys {
     QByteArray name;
 };
 
-// Removes blanks, tabs and line ends at both ends; nothing else counts as white space here.
-QByteArray TrimPageWhiteSpace(const QByteArray& text);
-
 // Trims the element's id and name of white space, then applies the two fallbacks in their fixed
 // order: an empty name becomes the id (nameFromIdIfEmpty), then an empty id becomes the name
 // (idFromNameIfEmpty). Capture, fill and submit all prepare keys this way, in every document, so that

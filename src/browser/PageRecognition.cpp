@@ -2,6 +2,7 @@
 
 #include "FillDocument.h"
 #include "PageKeys.h"
+#include "TextRules.h"
 
 namespace {
 
@@ -12,8 +13,8 @@ bool titleBegins(const QByteArray& pageTitle, const QByteArray& formTitle) {
 // A forced form is used only when its page is named: an empty url or title never fits.
 bool forcedFormFits(const FormRecord& form, const PageIdentity& page, qint32 pageIdentification) {
     if (pageIdentification == IdentifyByTitle)
-        return titleBegins(page.title, TrimPageWhiteSpace(form.title));
-    const QByteArray url = TrimPageWhiteSpace(form.url);
+        return titleBegins(page.title, TrimWhiteSpace(form.title));
+    const QByteArray url = TrimWhiteSpace(form.url);
     return !url.isEmpty() && url == page.url;
 }
 

@@ -24,12 +24,6 @@ const QString kCaptureUsage =
 const QString kFillUsage = QStringLiteral("fill FORMS_FILE --form NAME [--submit] [--devtools HOST:PORT | --launch URL "
                                           "[--headless]] [--settings SETTINGS]");
 
-int usageError(const QString& why, const QString& usage) {
-    PrintError(QStringLiteral("bramblequill-forms: ") + why);
-    PrintError(QStringLiteral("usage: bramblequill-forms ") + usage);
-    return ExitUsage;
-}
-
 // The program's data folder: the browser profile and bramblequill.ini live there.
 QString dataFolder() {
     const QString folder =
@@ -126,10 +120,10 @@ int runCapture(const QStringList& argv) {
     if (!ParseArgs(argv, {QStringLiteral("--devtools"), QStringLiteral("--launch"), QStringLiteral("--settings")},
                    {QStringLiteral("--headless")}, &args, &why) ||
         !checkBrowserOptions(args, &why)) {
-        return usageError(why, kCaptureUsage);
+        return UsageError(why, kCaptureUsage);
     }
     if (!args.positional.isEmpty()) {
-        return usageError(QStringLiteral("capture takes no file"), kCaptureUsage);
+        return UsageError(QStringLiteral("capture takes no file"), kCaptureUsage);
     }
     StderrReporter reporter;
     BrowserSession session(reporter);
@@ -162,10 +156,10 @@ int runFill(const QStringList& argv) {
                     QStringLiteral("--settings")},
                    {QStringLiteral("--submit"), QStringLiteral("--headless")}, &args, &why) ||
         !checkBrowserOptions(args, &why)) {
-        return usageError(why, kFillUsage);
+        return UsageError(why, kFillUsage);
     }
     if (args.positional.size() != 1 || !args.values.contains(QStringLiteral("--form"))) {
-        return usageError(QStringLiteral("needs FORMS_FILE and --form NAME"), kFillUsage);
+        return UsageError(QStringLiteral("needs FORMS_FILE and --form NAME"), kFillUsage);
     }
     StderrReporter reporter;
     BrowserSession session(reporter);

@@ -66,6 +66,12 @@ void PrintOut(const QByteArray& text) {
     std::fflush(stdout);
 }
 
+int UsageError(const QString& why, const QString& usage) {
+    PrintError(QStringLiteral("bramblequill-forms: ") + why);
+    PrintError(QStringLiteral("usage: bramblequill-forms ") + usage);
+    return ExitUsage;
+}
+
 void PrintError(const QString& text) {
     const QByteArray bytes = text.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);

@@ -44,6 +44,8 @@ bool ParseArgs(const QStringList& args, const QStringList& valueOptions, const Q
 QByteArray ReadPasswordLine();
 
 void PrintOut(const QByteArray& text);
+// Says why a command line cannot be used and how the command is called; returns ExitUsage.
+int UsageError(const QString& why, const QString& usage);
 void PrintError(const QString& text);
 
 struct Command {

@@ -20,12 +20,6 @@ const QString kImportUsage =
 const QString kUpdateUsage = QStringLiteral("update-csv FORMS_FILE --form NAME --csv FILE [--linking name|id|none] "
                                             "[--orientation horizontal|vertical] [--select-by value|number]");
 
-int usageError(const QString& why, const QString& usage) {
-    PrintError(QStringLiteral("bramblequill-forms: ") + why);
-    PrintError(QStringLiteral("usage: bramblequill-forms ") + usage);
-    return ExitUsage;
-}
-
 int failure(const QString& why) {
     PrintError(QStringLiteral("bramblequill-forms: ") + why);
     return ExitFailed;
@@ -183,12 +177,12 @@ int runImportCsv(const QStringList& argv) {
                                       QStringLiteral("--select-by"),
                                       QStringLiteral("--into")};
     if (!ParseArgs(argv, valueOptions, {QStringLiteral("--typed")}, &args, &why))
-        return usageError(why, kImportUsage);
+        return UsageError(why, kImportUsage);
     if (args.positional.size() != 1)
-        return usageError(QStringLiteral("needs one CSV FILE"), kImportUsage);
+        return UsageError(QStringLiteral("needs one CSV FILE"), kImportUsage);
     qint32 selectFieldsBy = 1;
     if (!parseSelectBy(args, &selectFieldsBy, &why))
-        return usageError(why, kImportUsage);
+        return UsageError(why, kImportUsage);
 
     StderrReporter reporter;
     Storage storage(QString(), reporter);
@@ -214,7 +208,7 @@ int runImportCsv(const QStringList& argv) {
     case CsvImportStatus::Cancelled:
         if (choice.refusal.isEmpty())
             return ExitFailed; // the dialog's own warning has been printed
-        return choice.refusalIsUsage ? usageError(choice.refusal, kImportUsage) : failure(choice.refusal);
+        return choice.refusalIsUsage ? UsageError(choice.refusal, kImportUsage) : failure(choice.refusal);
     case CsvImportStatus::NotReadable:
         return ExitFailed;
     }
@@ -251,10 +245,10 @@ int runUpdateCsv(const QStringList& argv) {
     const QStringList valueOptions = {QStringLiteral("--form"), QStringLiteral("--csv"), QStringLiteral("--linking"),
                                       QStringLiteral("--orientation"), QStringLiteral("--select-by")};
     if (!ParseArgs(argv, valueOptions, {}, &args, &why))
-        return usageError(why, kUpdateUsage);
+        return UsageError(why, kUpdateUsage);
     if (args.positional.size() != 1 || !args.values.contains(QStringLiteral("--form")) ||
         !args.values.contains(QStringLiteral("--csv")))
-        return usageError(QStringLiteral("needs FORMS_FILE, --form and --csv"), kUpdateUsage);
+        return UsageError(QStringLiteral("needs FORMS_FILE, --form and --csv"), kUpdateUsage);
 
     static const QMap<QString, CsvLinking> linkings = {{QStringLiteral("name"), CsvLinking::ByName},
                                                        {QStringLiteral("id"), CsvLinking::ById},
@@ -265,13 +259,13 @@ int runUpdateCsv(const QStringList& argv) {
     const QString linking = args.value(QStringLiteral("--linking"), QStringLiteral("name"));
     const QString orientation = args.value(QStringLiteral("--orientation"), QStringLiteral("horizontal"));
     if (!linkings.contains(linking))
-        return usageError(QStringLiteral("--linking takes name, id or none, not %1").arg(linking), kUpdateUsage);
+        return UsageError(QStringLiteral("--linking takes name, id or none, not %1").arg(linking), kUpdateUsage);
     if (!orientations.contains(orientation))
-        return usageError(QStringLiteral("--orientation takes horizontal or vertical, not %1").arg(orientation),
+        return UsageError(QStringLiteral("--orientation takes horizontal or vertical, not %1").arg(orientation),
                           kUpdateUsage);
     qint32 selectFieldsBy = 1;
     if (!parseSelectBy(args, &selectFieldsBy, &why))
-        return usageError(why, kUpdateUsage);
+        return UsageError(why, kUpdateUsage);
 
     StderrReporter reporter;
     Storage storage(QString(), reporter);

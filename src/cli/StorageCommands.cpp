@@ -13,12 +13,6 @@ namespace {
 const QStringList kReadValueOptions = {QStringLiteral("--format"), QStringLiteral("--settings")};
 const QStringList kReadFlags = {QStringLiteral("--encrypted")};
 
-int usageError(const QString& why, const QString& usage) {
-    PrintError(QStringLiteral("bramblequill-forms: ") + why);
-    PrintError(QStringLiteral("usage: bramblequill-forms ") + usage);
-    return ExitUsage;
-}
-
 bool reportMissing(const QString& path, Reporter& reporter) {
     if (QFileInfo::exists(path))
         return false;
@@ -86,13 +80,13 @@ int runShowOrExport(const QStringList& argv, bool isExport) {
     ParsedArgs args;
     QString why;
     if (!ParseArgs(argv, kReadValueOptions, kReadFlags, &args, &why))
-        return usageError(why, usageText);
+        return UsageError(why, usageText);
     if (args.positional.size() != (isExport ? 2 : 1))
-        return usageError(QStringLiteral("wrong number of files"), usageText);
+        return UsageError(QStringLiteral("wrong number of files"), usageText);
     StderrReporter reporter;
     Storage storage(QString(), reporter);
     if (!readForms(storage, args.positional[0], args, &why))
-        return why.isEmpty() ? ExitFailed : usageError(why, usageText);
+        return why.isEmpty() ? ExitFailed : UsageError(why, usageText);
     if (reporter.errorCount() > 0)
         return ExitFailed;
     if (isExport)
@@ -105,9 +99,9 @@ int runEncrypt(const QStringList& argv) {
     ParsedArgs args;
     QString why;
     if (!ParseArgs(argv, {QStringLiteral("--settings")}, {}, &args, &why))
-        return usageError(why, kEncryptUsage);
+        return UsageError(why, kEncryptUsage);
     if (args.positional.size() != 2 || !args.values.contains(QStringLiteral("--settings")))
-        return usageError(QStringLiteral("needs IN, OUT and --settings"), kEncryptUsage);
+        return UsageError(QStringLiteral("needs IN, OUT and --settings"), kEncryptUsage);
     StderrReporter reporter;
     Storage storage(QString(), reporter);
     const QByteArray password = ReadPasswordLine();
@@ -131,9 +125,9 @@ int runSettings(const QStringList& argv) {
     ParsedArgs args;
     QString why;
     if (!ParseArgs(argv, {}, {}, &args, &why))
-        return usageError(why, kSettingsUsage);
+        return UsageError(why, kSettingsUsage);
     if (args.positional.size() != 1)
-        return usageError(QStringLiteral("needs SETTINGS"), kSettingsUsage);
+        return UsageError(QStringLiteral("needs SETTINGS"), kSettingsUsage);
     StderrReporter reporter;
     Storage storage(QString(), reporter);
     if (!loadNamedSettings(storage, args.positional[0], false) || reporter.errorCount() > 0)

@@ -1,6 +1,7 @@
 #include "CsvImport.h"
 
 #include "CsvText.h"
+#include "TextRules.h"
 
 #include <QFile>
 
@@ -23,9 +24,9 @@ QList<CsvColumn> BuildColumnTable(const QList<QByteArray>& headerCells, CsvHeade
 }
 
 bool AcceptImportSettings(CsvImportSettings& settings, const QList<CsvColumn>& columns, Reporter& reporter) {
-    settings.formName = csvtext::TrimWhiteSpace(settings.formName);
-    settings.title = csvtext::TrimWhiteSpace(settings.title);
-    settings.url = csvtext::TrimWhiteSpace(settings.url);
+    settings.formName = TrimWhiteSpace(settings.formName);
+    settings.title = TrimWhiteSpace(settings.title);
+    settings.url = TrimWhiteSpace(settings.url);
     const auto refuse = [&](const char* text) {
         reporter.message(QStringLiteral("Warning"), QString(), QString::fromLatin1(text), ReportIcon::Message);
         return false;
@@ -51,7 +52,7 @@ FormField ImportedField(const CsvColumn& column, const QByteArray& cell, qint32 
     if (field.type == "checkbox") {
         field.value = (cell == "0" || cell == "unchecked") ? QByteArray("unchecked") : QByteArray("checked");
     } else if (field.type == "select" && selectFieldsBy == 0) {
-        const int n = csvtext::ReadDecimal(cell);
+        const int n = LeadingNumber(cell);
         if (n > 0)
             field.valueNumber = n - 1;
     } else {

@@ -1,6 +1,7 @@
 #include "CsvReader.h"
 
 #include "CsvText.h"
+#include "TextRules.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ bool tokenize(PreparedLine& p, qsizetype e, LineMode mode, QList<QByteArray>& ce
         if (mode == LineMode::Record)
             cell = withoutLineBreaks(cell);
         else if (mode == LineMode::PlainHeader)
-            cell = csvtext::TrimWhiteSpace(withoutLineBreaks(cell));
+            cell = TrimWhiteSpace(withoutLineBreaks(cell));
         cells.append(cell);
         e = c + 1;
     }
@@ -272,8 +273,8 @@ CsvTypedName SplitTypedHeaderCell(const QByteArray& cell) {
     if (at <= 0)
         return {cell, "text"};
     CsvTypedName out;
-    out.name = csvtext::TrimWhiteSpace(cell.left(at));
-    out.type = csvtext::TrimWhiteSpace(cell.mid(at + 2)).toLower();
+    out.name = TrimWhiteSpace(cell.left(at));
+    out.type = TrimWhiteSpace(cell.mid(at + 2)).toLower();
     if (!csvtext::IsFieldType(out.type))
         out.type = "text";
     return out;

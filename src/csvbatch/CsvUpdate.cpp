@@ -2,6 +2,7 @@
 
 #include "CsvReader.h"
 #include "CsvText.h"
+#include "TextRules.h"
 
 #include <QFile>
 #include <QHash>
@@ -21,7 +22,7 @@ CsvUpdateRead ReadUpdatePairs(const QString& path, CsvLinking linking, CsvOrient
     if (orientation == CsvOrientation::Horizontal) {
         if (linked && reader.ReadCsvRecord(cells)) {
             for (const QByteArray& key : cells)
-                pairs.keys.append(csvtext::TrimWhiteSpace(key));
+                pairs.keys.append(TrimWhiteSpace(key));
         }
         if (reader.ReadCsvRecord(cells))
             pairs.values = cells;
@@ -32,7 +33,7 @@ CsvUpdateRead ReadUpdatePairs(const QString& path, CsvLinking linking, CsvOrient
             if (linked) {
                 // A key whose value cell is missing ("city," or "city") pairs with an empty value, so
                 // that the values after it still meet their own keys.
-                pairs.keys.append(csvtext::TrimWhiteSpace(cells.at(0)));
+                pairs.keys.append(TrimWhiteSpace(cells.at(0)));
                 pairs.values.append(cells.size() > 1 ? cells.at(1) : QByteArray());
             } else {
                 pairs.values.append(cells.at(0));
@@ -70,7 +71,7 @@ void ReceiveCsvValue(FormField& field, const QByteArray& value, qint32 selectFie
         return;
     }
     if (field.type == "select") {
-        const int n = csvtext::ReadDecimal(value);
+        const int n = LeadingNumber(value);
         if (field.options.isEmpty()) {
             if (n > 0) {
                 field.value.clear();

@@ -1,8 +1,8 @@
 #include "FormsCodec.h"
 
 #include "FormRecords.h"
+#include "TextRules.h"
 
-#include <limits>
 
 const QByteArray kFormsFileHeader = QByteArrayLiteral("##Bramblequill: Save Forms##");
 const QByteArray kFormsTextSeparator = QByteArrayLiteral(" ||||||||");
@@ -182,22 +182,4 @@ FormList DecodeFormsText(const QByteArray& text) {
         }
     }
     return forms;
-}
-
-qint32 LeadingNumber(const QByteArray& text) {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    qint64 value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > qint64(std::numeric_limits<qint32>::max()) + 1)
-            break;
-    }
-    if (negative)
-        value = -value;
-    return qint32(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }

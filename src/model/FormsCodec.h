@@ -22,6 +22,3 @@ QByteArray EncodeFormsText(const FormList& forms);
 // Takes names as they are. Text that does not follow the format ends the parse; what was read
 // completely until then is kept.
 FormList DecodeFormsText(const QByteArray& text);
-
-// The leading decimal number of a text, as the C library's atoi reads it: 0 when there is none.
-qint32 LeadingNumber(const QByteArray& text);

@@ -154,19 +154,3 @@ TEST(CsvReader, ReadsLinesLongerThanItsBlock) {
     EXPECT_EQ(records[0][1], QByteArray(200000, 'q') + "\"" + QByteArray(200000, 'r'));
     EXPECT_EQ(records[1], (Cells{"small", "z"}));
 }
-
-TEST(CsvText, ReadDecimalReadsLikeAtoi) {
-    const QList<std::pair<QByteArray, int>> cases = {
-        {"3", 3},
-        {"  -2x", -2},
-        {"+7", 7},
-        {"\t12 3", 12},
-        {"abc", 0},
-        {"", 0},
-        {"- 4", 0},
-        {"99999999999", std::numeric_limits<int>::max()},
-        {"-99999999999", std::numeric_limits<int>::min()},
-    };
-    for (const auto& [text, value] : cases)
-        EXPECT_EQ(csvtext::ReadDecimal(text), value) << text.constData();
-}

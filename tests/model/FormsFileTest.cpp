@@ -216,11 +216,6 @@ TEST(FormsFile, SaveFormsFileFollowsEncryptionAndLock) {
 }
 
 TEST(FormsText, ValueNumbersAndMalformedTextParseWithoutHarm) {
-    EXPECT_EQ(LeadingNumber("-1"), -1);
-    EXPECT_EQ(LeadingNumber("  42abc"), 42);
-    EXPECT_EQ(LeadingNumber("abc"), 0);
-    EXPECT_EQ(LeadingNumber("99999999999"), 2147483647);
-
     const QByteArray whole = EncodeFormsText(sampleForms());
     EXPECT_TRUE(whole.contains("||||||||-1 ||||||||")); // value number -1 as text
     EXPECT_EQ(DecodeFormsText(whole).count(), 3);

@@ -75,6 +75,10 @@ TEST_F(HotKeys, AKeyAnotherClientHoldsIsRefused) {
     GlobalHotKeys keys;
     EXPECT_FALSE(keys.registerStoredHotKey(0x005A0006, 166));
     EXPECT_FALSE(keys.isRegistered(166));
+    // Release the grabs and wait for the server to have done it: a disconnect alone is carried out
+    // whenever the server notices it, which under load can come after the next grab.
+    xcb_ungrab_key(other, XCB_GRAB_ANY, root, XCB_MOD_MASK_ANY);
+    free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
     xcb_disconnect(other);
     EXPECT_TRUE(keys.registerStoredHotKey(0x005A0006, 166)); // free again
 }
