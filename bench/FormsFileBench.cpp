@@ -25,14 +25,7 @@ FormList makeForms(int n) {
 
 QByteArray olderFile(const FormList& forms) {
     ByteWriter w;
-    w.u32(quint32(forms.count()));
-    for (const FormRecord& f : forms.forms())
-        WriteFormRecord(w, f);
-    for (const FormRecord& f : forms.forms()) {
-        w.u32(quint32(f.fields.size()));
-        for (const FormField& field : f.fields)
-            WriteFieldRecord(w, field);
-    }
+    WriteFormAndFieldTables(w, forms);
     return w.data();
 }
 

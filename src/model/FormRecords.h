@@ -26,6 +26,18 @@ inline void WriteFieldRecord(ByteWriter& w, const FormField& field) {
     w.i32(field.valueNumber);
 }
 
+// N, the form table and the field table: what every layout since 1.5 shares (1.5 without linking).
+inline void WriteFormAndFieldTables(ByteWriter& w, const FormList& forms, bool withLinking = true) {
+    w.u32(quint32(forms.count()));
+    for (const FormRecord& f : forms.forms())
+        WriteFormRecord(w, f, withLinking);
+    for (const FormRecord& f : forms.forms()) {
+        w.u32(quint32(f.fields.size()));
+        for (const FormField& field : f.fields)
+            WriteFieldRecord(w, field);
+    }
+}
+
 // The smallest sizes of the records, for rejecting counts that the rest of a file cannot hold.
 constexpr qsizetype kMinFormRecordBytes = 3 * 4 + 4; // three empty strings and the fill action
 constexpr qsizetype kMinFieldRecordBytes = 3 * 4 + 4 + 4;

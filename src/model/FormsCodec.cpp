@@ -16,14 +16,7 @@ constexpr qsizetype kMinString = 4;
 QByteArray EncodePlainForms(const FormList& forms) {
     ByteWriter w;
     w.raw(kFormsFileHeader);
-    w.u32(quint32(forms.count()));
-    for (const FormRecord& f : forms.forms())
-        WriteFormRecord(w, f);
-    for (const FormRecord& f : forms.forms()) {
-        w.u32(quint32(f.fields.size()));
-        for (const FormField& field : f.fields)
-            WriteFieldRecord(w, field);
-    }
+    WriteFormAndFieldTables(w, forms);
     for (const FormRecord& f : forms.forms()) {
         w.u32(quint32(f.fields.size()));
         for (const FormField& field : f.fields)
