@@ -87,7 +87,7 @@ ChromiumDocument::ChromiumDocument(std::shared_ptr<ChromiumTab> tab, QString fra
 
 ChromiumDocument::~ChromiumDocument() {
     // Queued writes are still carried out; nobody waits for them.
-    takeInertClicks();
+    joinHeldOps();
     if (!m_ops.isEmpty() && !m_dead) {
         sendChunk();
     }
@@ -173,6 +173,11 @@ bool ChromiumDocument::noPageListeners() {
         return true;
     };
     bool quiet = false;
+    const int traits = m_connection->post(QStringLiteral("Runtime.evaluate"),
+                                          {{QStringLiteral("expression"), QStringLiteral("__bramblequill.traits()")},
+                                           {QStringLiteral("contextId"), m_contextId},
+                                           {QStringLiteral("returnByValue"), true}},
+                                          m_sessionId);
     const auto document = m_connection->call(QStringLiteral("Runtime.evaluate"),
                                              {{QStringLiteral("expression"), QStringLiteral("document")},
                                               {QStringLiteral("contextId"), m_contextId},
@@ -213,6 +218,22 @@ bool ChromiumDocument::noPageListeners() {
     }
     m_connection->forget(m_connection->post(QStringLiteral("Runtime.releaseObjectGroup"),
                                             {{QStringLiteral("objectGroup"), group}}, m_sessionId));
+    const auto traitsReply = m_connection->wait(traits);
+    const QJsonArray lists =
+        traitsReply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toArray();
+    if (!traitsReply.ok || lists.size() != m_lists.size()) {
+        return false;
+    }
+    for (qsizetype l = 0; l < m_lists.size(); ++l) {
+        const QJsonArray list = lists.at(l).toArray();
+        if (list.size() != m_lists[l].size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            m_lists[l][i].predictable = list.at(i).toArray().at(0).toInt() != 0;
+            m_lists[l][i].form = list.at(i).toArray().at(1).toInt(-1);
+        }
+    }
     return quiet;
 }
 
@@ -251,7 +272,7 @@ void ChromiumDocument::applyChanges(const QJsonArray& changes) {
 }
 
 void ChromiumDocument::sendChunk() {
-    takeInertClicks();
+    joinHeldOps();
     if (!m_helperInstalled || !ensureWorld()) {
         m_ops = QJsonArray();
         return;
@@ -265,19 +286,24 @@ void ChromiumDocument::sendChunk() {
     m_ops = QJsonArray();
 }
 
-void ChromiumDocument::takeInertClicks() {
-    if (m_inertClicks.isEmpty()) {
+void ChromiumDocument::joinHeldOps() {
+    if (m_heldClicks.isEmpty() && m_heldWrites.isEmpty()) {
         return;
     }
+    QJsonArray ops = m_heldClicks;
     for (const QJsonValue& op : std::as_const(m_ops)) {
-        m_inertClicks.append(op);
+        ops.append(op);
     }
-    m_ops = m_inertClicks;
-    m_inertClicks = QJsonArray();
+    for (const QJsonValue& op : std::as_const(m_heldWrites)) {
+        ops.append(op);
+    }
+    m_ops = ops;
+    m_heldClicks = QJsonArray();
+    m_heldWrites = QJsonArray();
 }
 
 bool ChromiumDocument::runQueued(const QString& then, QJsonValue* thenResult) {
-    takeInertClicks();
+    joinHeldOps();
     const QString expression = QStringLiteral("[__bramblequill.run(%1, true), %2]")
                                    .arg(json(m_ops), then.isEmpty() ? QStringLiteral("null") : then);
     m_ops = QJsonArray();
@@ -295,7 +321,8 @@ bool ChromiumDocument::runQueued(const QString& then, QJsonValue* thenResult) {
 }
 
 void ChromiumDocument::flush() {
-    if (m_dead || (m_ops.isEmpty() && m_inertClicks.isEmpty() && m_inflight.isEmpty() && !m_clickQueued)) {
+    if (m_dead || (m_ops.isEmpty() && m_heldClicks.isEmpty() && m_heldWrites.isEmpty() && m_inflight.isEmpty() &&
+                   !m_clickQueued)) {
         return;
     }
     runQueued(QString(), nullptr);
@@ -366,6 +393,7 @@ void ChromiumDocument::queue(int list, int index, int code, const QJsonValue& ar
         m_quiet = noPageListeners();
     }
     ElementState& s = m_lists[list][index];
+    const QJsonArray op{list, index, code, argument};
     switch (code) {
     case 0:
         s.value = argument.toString().toUtf8();
@@ -379,24 +407,31 @@ void ChromiumDocument::queue(int list, int index, int code, const QJsonValue& ar
     default:
         if (m_quiet && s.predictable) {
             predictClick(list, index);
-            if (s.type != "checkbox" && s.type != "radio") {
-                // Such a click has no effect to order, while a browser spends long on clicking a
-                // select just written: it goes before the writes that wait with it.
-                m_inertClicks.append(QJsonArray{list, index, code, argument});
-                return;
-            }
         } else {
             m_clickQueued = true;
         }
         break;
     }
-    m_ops.append(QJsonArray{list, index, code, argument});
-    // Without page listeners a write's events run nothing, and a predictable click's effect is
-    // in the snapshot already.
-    if (!m_quiet || m_clickQueued) {
+    if (m_quiet && !m_clickQueued) {
+        // Nothing can watch the order of these, while a browser lays out the whole page for a
+        // click that follows a change of a text or a selection: effect-free clicks go first,
+        // check box and radio button operations keep their order, and text and selection writes
+        // go last.
+        if (code == 3 && s.type != "checkbox" && s.type != "radio") {
+            m_heldClicks.append(op);
+        } else if (code == 0 || code == 2) {
+            m_heldWrites.append(op);
+        } else {
+            m_ops.append(op);
+        }
+    } else {
+        // Without page listeners a write's events run nothing, and a predictable click's effect is
+        // in the snapshot already; anything else may change what the lists hold.
+        joinHeldOps();
+        m_ops.append(op);
         m_opsSinceRead = true;
     }
-    if (m_ops.size() >= kChunk) {
+    if (m_ops.size() + m_heldClicks.size() + m_heldWrites.size() >= kChunk) {
         sendChunk();
     }
 }

@@ -65,7 +65,8 @@ private:
     // frame's document has gone.
     bool runQueued(const QString& then, QJsonValue* thenResult);
     void sendChunk();
-    void takeInertClicks();
+    // Puts the operations held back on a page without listeners into the queue.
+    void joinHeldOps();
     void applyChanges(const QJsonArray& changes);
     int storeList(const QJsonArray& list);
     void orderFrames(QList<QString>* children);
@@ -83,7 +84,8 @@ private:
     QList<QList<ElementState>> m_lists;
     std::array<int, 4> m_prefetched{-1, -1, -1, -1};
     QJsonArray m_ops;
-    QJsonArray m_inertClicks; // clicks that can neither run page code nor change anything
+    QJsonArray m_heldClicks; // on a page without listeners: clicks that change nothing
+    QJsonArray m_heldWrites; // and text and selection writes
     QList<int> m_inflight;
     bool m_clickQueued = false; // a click whose effect is not known is queued
     bool m_quietKnown = false;

@@ -8,6 +8,7 @@
 //
 // Elements are handed out in lists (one per elements() call); every element is described by
 //   [id, name, type, value, checked, length, selectedIndex, optionTexts, predictable, form]
+// (the last two once traits() was called)
 // where predictable says that the browser's own effect of a click on it is known (a check box
 // toggles, a radio button checks itself and unchecks its group, a select or text field does
 // nothing) as long as no page code listens, and form is the index of its form (-1: none), which
@@ -35,11 +36,12 @@ inline constexpr const char* kPageHelperScript = R"JS(
     }
     return e.parentElement && e.parentElement.closest(handsOnClick) ? 0 : 1;
   };
+  const traits = (e) => [predictable(e), e.form ? Array.prototype.indexOf.call(document.forms, e.form) : -1];
   const describe = (e, withTexts) => {
     const select = e instanceof HTMLSelectElement;
     const d = [S(e.id), S(e.name), S(e.type), select ? '' : S(e.value), e.checked ? 1 : 0,
-               select ? e.options.length : 0, select ? e.selectedIndex : -1, [], predictable(e),
-               e.form ? Array.prototype.indexOf.call(document.forms, e.form) : -1];
+               select ? e.options.length : 0, select ? e.selectedIndex : -1, []];
+    if (B.withTraits) d.push(...traits(e));
     if (select && withTexts) d[7] = Array.from(e.options, (o) => S(o.text));
     return d;
   };
@@ -68,6 +70,12 @@ inline constexpr const char* kPageHelperScript = R"JS(
     return [B.lists.length - 1, described];
   };
   B.readAll = () => [0, 1, 2, 3].map(B.read);
+  // Only a fill needs the last two items: from now on every description has them, and the lists
+  // read so far get theirs here.
+  B.traits = () => {
+    B.withTraits = true;
+    return B.lists.map((list) => list.map(traits));
+  };
   // ops: [list, index, code, argument]; 0 value, 1 checked, 2 selectedIndex, 3 click.
   B.run = (ops, wantChanges) => {
     let failed = 0;
