@@ -252,6 +252,8 @@ int main(int argc, char** argv) {
         tab->connection()->call(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), tab->targetId()}});
     }
     printf("fill: the program's defaults (check boxes and lists clicked after writing); fill-nc: without the clicks\n");
+    printf("the pages run no script of their own: clicks are predicted, not sent before the next read;\n"
+           "on a page that listens for clicks or changes each click is still carried out before the next read\n");
     browser->close();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "PageScript.h"
 
 #include <QJsonDocument>
+#include <QSet>
 #include <algorithm>
 #include <climits>
 
@@ -28,7 +29,49 @@ ChromiumDocument::ElementState parseState(const QJsonArray& a) {
     for (const QJsonValue& text : a.at(7).toArray()) {
         s.optionTexts.append(text.toString().toUtf8());
     }
+    s.predictable = a.at(8).toInt() != 0;
+    s.form = a.at(9).toInt(-1);
     return s;
+}
+
+// Listeners that the program's writes and clicks cannot set off: events of loading, the window,
+// the keyboard and scrolling. Anything else counts as page code that may run.
+bool harmlessListener(const QString& type) {
+    static const QSet<QString> harmless{
+        QStringLiteral("load"),
+        QStringLiteral("DOMContentLoaded"),
+        QStringLiteral("readystatechange"),
+        QStringLiteral("beforeunload"),
+        QStringLiteral("unload"),
+        QStringLiteral("pagehide"),
+        QStringLiteral("pageshow"),
+        QStringLiteral("visibilitychange"),
+        QStringLiteral("resize"),
+        QStringLiteral("scroll"),
+        QStringLiteral("scrollend"),
+        QStringLiteral("wheel"),
+        QStringLiteral("message"),
+        QStringLiteral("messageerror"),
+        QStringLiteral("storage"),
+        QStringLiteral("popstate"),
+        QStringLiteral("hashchange"),
+        QStringLiteral("online"),
+        QStringLiteral("offline"),
+        QStringLiteral("error"),
+        QStringLiteral("unhandledrejection"),
+        QStringLiteral("keydown"),
+        QStringLiteral("keyup"),
+        QStringLiteral("keypress"),
+        QStringLiteral("touchstart"),
+        QStringLiteral("touchmove"),
+        QStringLiteral("touchend"),
+        QStringLiteral("touchcancel"),
+        QStringLiteral("contextmenu"),
+        QStringLiteral("copy"),
+        QStringLiteral("cut"),
+        QStringLiteral("paste"),
+    };
+    return harmless.contains(type);
 }
 
 QString json(const QJsonArray& array) {
@@ -44,6 +87,7 @@ ChromiumDocument::ChromiumDocument(std::shared_ptr<ChromiumTab> tab, QString fra
 
 ChromiumDocument::~ChromiumDocument() {
     // Queued writes are still carried out; nobody waits for them.
+    joinHeldOps();
     if (!m_ops.isEmpty() && !m_dead) {
         sendChunk();
     }
@@ -108,6 +152,91 @@ QJsonValue ChromiumDocument::evaluate(const QString& expression, bool* ok) {
     return reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
 }
 
+bool ChromiumDocument::noPageListeners() {
+    // Listeners are asked for through the debugger, which sees those of every world: the page's
+    // own are not visible to the scripts of the program's world. The document's listeners come
+    // with those of all its nodes and shadow trees; the window is the page's own global object,
+    // reached from the document as the page's world sees it.
+    const QString group = QStringLiteral("bramblequill-listeners");
+    const auto object = [](const DevToolsConnection::Reply& reply, const char* key) {
+        return reply.result.value(QLatin1String(key)).toObject().value(QStringLiteral("objectId")).toString();
+    };
+    const auto harmless = [](const DevToolsConnection::Reply& reply) {
+        if (!reply.ok || !reply.result.value(QStringLiteral("listeners")).isArray()) {
+            return false;
+        }
+        for (const QJsonValue& listener : reply.result.value(QStringLiteral("listeners")).toArray()) {
+            if (!harmlessListener(listener.toObject().value(QStringLiteral("type")).toString())) {
+                return false;
+            }
+        }
+        return true;
+    };
+    bool quiet = false;
+    const int traits = m_connection->post(QStringLiteral("Runtime.evaluate"),
+                                          {{QStringLiteral("expression"), QStringLiteral("__bramblequill.traits()")},
+                                           {QStringLiteral("contextId"), m_contextId},
+                                           {QStringLiteral("returnByValue"), true}},
+                                          m_sessionId);
+    const auto document = m_connection->call(QStringLiteral("Runtime.evaluate"),
+                                             {{QStringLiteral("expression"), QStringLiteral("document")},
+                                              {QStringLiteral("contextId"), m_contextId},
+                                              {QStringLiteral("objectGroup"), group}},
+                                             m_sessionId);
+    const QString documentObject = object(document, "result");
+    if (document.ok && !documentObject.isEmpty()) {
+        const int nodes = m_connection->post(QStringLiteral("DOMDebugger.getEventListeners"),
+                                             {{QStringLiteral("objectId"), documentObject},
+                                              {QStringLiteral("depth"), -1},
+                                              {QStringLiteral("pierce"), true}},
+                                             m_sessionId);
+        const auto described = m_connection->call(QStringLiteral("DOM.describeNode"),
+                                                  {{QStringLiteral("objectId"), documentObject}}, m_sessionId);
+        const int backendNodeId =
+            described.result.value(QStringLiteral("node")).toObject().value(QStringLiteral("backendNodeId")).toInt();
+        const auto pageDocument = m_connection->call(
+            QStringLiteral("DOM.resolveNode"),
+            {{QStringLiteral("backendNodeId"), backendNodeId}, {QStringLiteral("objectGroup"), group}}, m_sessionId);
+        // A function called without a receiver gets its world's global object, which no page
+        // script can replace.
+        const auto window =
+            m_connection->call(QStringLiteral("Runtime.callFunctionOn"),
+                               {{QStringLiteral("objectId"), object(pageDocument, "object")},
+                                {QStringLiteral("functionDeclaration"),
+                                 QStringLiteral("function() { return (function() { return this; })(); }")},
+                                {QStringLiteral("objectGroup"), group}},
+                               m_sessionId);
+        const QString windowObject = object(window, "result");
+        const bool nodesQuiet = harmless(m_connection->wait(nodes));
+        quiet =
+            nodesQuiet && backendNodeId && window.ok &&
+            window.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("className")).toString() ==
+                QStringLiteral("Window") &&
+            !windowObject.isEmpty() &&
+            harmless(m_connection->call(QStringLiteral("DOMDebugger.getEventListeners"),
+                                        {{QStringLiteral("objectId"), windowObject}}, m_sessionId));
+    }
+    m_connection->forget(m_connection->post(QStringLiteral("Runtime.releaseObjectGroup"),
+                                            {{QStringLiteral("objectGroup"), group}}, m_sessionId));
+    const auto traitsReply = m_connection->wait(traits);
+    const QJsonArray lists =
+        traitsReply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toArray();
+    if (!traitsReply.ok || lists.size() != m_lists.size()) {
+        return false;
+    }
+    for (qsizetype l = 0; l < m_lists.size(); ++l) {
+        const QJsonArray list = lists.at(l).toArray();
+        if (list.size() != m_lists[l].size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            m_lists[l][i].predictable = list.at(i).toArray().at(0).toInt() != 0;
+            m_lists[l][i].form = list.at(i).toArray().at(1).toInt(-1);
+        }
+    }
+    return quiet;
+}
+
 int ChromiumDocument::storeList(const QJsonArray& list) {
     const int id = list.at(0).toInt(-1);
     if (id < 0) {
@@ -143,6 +272,7 @@ void ChromiumDocument::applyChanges(const QJsonArray& changes) {
 }
 
 void ChromiumDocument::sendChunk() {
+    joinHeldOps();
     if (!m_helperInstalled || !ensureWorld()) {
         m_ops = QJsonArray();
         return;
@@ -156,7 +286,24 @@ void ChromiumDocument::sendChunk() {
     m_ops = QJsonArray();
 }
 
+void ChromiumDocument::joinHeldOps() {
+    if (m_heldClicks.isEmpty() && m_heldWrites.isEmpty()) {
+        return;
+    }
+    QJsonArray ops = m_heldClicks;
+    for (const QJsonValue& op : std::as_const(m_ops)) {
+        ops.append(op);
+    }
+    for (const QJsonValue& op : std::as_const(m_heldWrites)) {
+        ops.append(op);
+    }
+    m_ops = ops;
+    m_heldClicks = QJsonArray();
+    m_heldWrites = QJsonArray();
+}
+
 bool ChromiumDocument::runQueued(const QString& then, QJsonValue* thenResult) {
+    joinHeldOps();
     const QString expression = QStringLiteral("[__bramblequill.run(%1, true), %2]")
                                    .arg(json(m_ops), then.isEmpty() ? QStringLiteral("null") : then);
     m_ops = QJsonArray();
@@ -174,21 +321,23 @@ bool ChromiumDocument::runQueued(const QString& then, QJsonValue* thenResult) {
 }
 
 void ChromiumDocument::flush() {
-    if (m_dead || (m_ops.isEmpty() && m_inflight.isEmpty() && !m_clickQueued)) {
+    if (m_dead || (m_ops.isEmpty() && m_heldClicks.isEmpty() && m_heldWrites.isEmpty() && m_inflight.isEmpty() &&
+                   !m_clickQueued)) {
         return;
     }
     runQueued(QString(), nullptr);
 }
 
 QList<ElementPtr> ChromiumDocument::elements(ElementTag tag) {
-    m_tab->flushDocuments(this);
     const int t = int(tag);
     int list = -1;
     if (!m_opsSinceRead && m_prefetched[t] >= 0) {
+        // Nothing ran since the first look that the snapshot does not know the effect of.
         list = m_prefetched[t];
         m_prefetched[t] = -1;
     } else if (m_lists.isEmpty() && m_ops.isEmpty()) {
         // The first look at this document reads all four tags in one script.
+        m_tab->flushDocuments(this);
         bool ok = false;
         const QJsonArray all = evaluate(QStringLiteral("__bramblequill.readAll()"), &ok).toArray();
         if (!ok) {
@@ -201,6 +350,7 @@ QList<ElementPtr> ChromiumDocument::elements(ElementTag tag) {
         m_prefetched[t] = -1;
         m_opsSinceRead = false;
     } else {
+        m_tab->flushDocuments(this);
         QJsonValue read;
         if (!runQueued(QStringLiteral("__bramblequill.read(%1)").arg(t), &read)) {
             return {};
@@ -237,7 +387,13 @@ void ChromiumDocument::queue(int list, int index, int code, const QJsonValue& ar
     if (m_dead || list < 0 || list >= m_lists.size() || index < 0 || index >= m_lists[list].size()) {
         return;
     }
+    if (!m_quietKnown) {
+        // Asked once, when the first write or click comes: a capture never needs it.
+        m_quietKnown = true;
+        m_quiet = noPageListeners();
+    }
     ElementState& s = m_lists[list][index];
+    const QJsonArray op{list, index, code, argument};
     switch (code) {
     case 0:
         s.value = argument.toString().toUtf8();
@@ -249,13 +405,54 @@ void ChromiumDocument::queue(int list, int index, int code, const QJsonValue& ar
         s.selectedIndex = argument.toInt();
         break;
     default:
-        m_clickQueued = true;
+        if (m_quiet && s.predictable) {
+            predictClick(list, index);
+        } else {
+            m_clickQueued = true;
+        }
         break;
     }
-    m_ops.append(QJsonArray{list, index, code, argument});
-    m_opsSinceRead = true;
-    if (m_ops.size() >= kChunk) {
+    if (m_quiet && !m_clickQueued) {
+        // Nothing can watch the order of these, while a browser lays out the whole page for a
+        // click that follows a change of a text or a selection: effect-free clicks go first,
+        // check box and radio button operations keep their order, and text and selection writes
+        // go last.
+        if (code == 3 && s.type != "checkbox" && s.type != "radio") {
+            m_heldClicks.append(op);
+        } else if (code == 0 || code == 2) {
+            m_heldWrites.append(op);
+        } else {
+            m_ops.append(op);
+        }
+    } else {
+        // Without page listeners a write's events run nothing, and a predictable click's effect is
+        // in the snapshot already; anything else may change what the lists hold.
+        joinHeldOps();
+        m_ops.append(op);
+        m_opsSinceRead = true;
+    }
+    if (m_ops.size() + m_heldClicks.size() + m_heldWrites.size() >= kChunk) {
         sendChunk();
+    }
+}
+
+void ChromiumDocument::predictClick(int list, int index) {
+    ElementState& s = m_lists[list][index];
+    if (s.type == "checkbox") {
+        s.checked = !s.checked;
+    } else if (s.type == "radio" && !s.checked) {
+        s.checked = true;
+        // The other buttons of its group: the same name in the same form, all in the input list
+        // that holds this one.
+        if (s.name.isEmpty()) {
+            return;
+        }
+        for (qsizetype i = 0; i < m_lists[list].size(); ++i) {
+            ElementState& e = m_lists[list][i];
+            if (i != index && e.type == "radio" && e.name == s.name && e.form == s.form) {
+                e.checked = false;
+            }
+        }
     }
 }
 

@@ -20,6 +20,12 @@ class ChromiumTab;
 // click handler shows that from the next elements() call on). The answer to a
 // flush carries every element whose state differs from what was written, so the snapshot stays
 // true without reading everything again.
+//
+// A document whose page listens for nothing the writes and clicks set off (no listener of those
+// events on any node, shadow tree or the window) cannot change beyond their own effects: there
+// writes and clicks of a known effect (a check box, a radio button, a select, a text field) are
+// applied to the snapshot at once and stay queued, and all four lists of the first look serve
+// until something of an unknown effect is queued.
 class ChromiumDocument : public Document, public std::enable_shared_from_this<ChromiumDocument> {
 public:
     struct ElementState {
@@ -28,6 +34,8 @@ public:
         int length = 0;
         int selectedIndex = -1;
         QList<QByteArray> optionTexts;
+        bool predictable = false; // a click's own effect is known while no page code listens
+        int form = -1;
     };
 
     ChromiumDocument(std::shared_ptr<ChromiumTab> tab, QString frameId, QString sessionId, int pendingWorld = 0);
@@ -49,10 +57,16 @@ public:
 
 private:
     bool ensureWorld();
+    // True when no page code listens for anything the program's writes and clicks set off, in
+    // this frame's document, window and shadow trees; false when unsure.
+    bool noPageListeners();
+    void predictClick(int list, int index);
     // Runs the queued operations, and then `then` (a helper call), in one script; false when the
     // frame's document has gone.
     bool runQueued(const QString& then, QJsonValue* thenResult);
     void sendChunk();
+    // Puts the operations held back on a page without listeners into the queue.
+    void joinHeldOps();
     void applyChanges(const QJsonArray& changes);
     int storeList(const QJsonArray& list);
     void orderFrames(QList<QString>* children);
@@ -70,8 +84,12 @@ private:
     QList<QList<ElementState>> m_lists;
     std::array<int, 4> m_prefetched{-1, -1, -1, -1};
     QJsonArray m_ops;
+    QJsonArray m_heldClicks; // on a page without listeners: clicks that change nothing
+    QJsonArray m_heldWrites; // and text and selection writes
     QList<int> m_inflight;
-    bool m_clickQueued = false;
+    bool m_clickQueued = false; // a click whose effect is not known is queued
+    bool m_quietKnown = false;
+    bool m_quiet = false; // noPageListeners() held at the first write or click
     bool m_opsSinceRead = false;
 
     bool m_framesKnown = false;

@@ -7,7 +7,12 @@
 // reach the page's listeners.
 //
 // Elements are handed out in lists (one per elements() call); every element is described by
-//   [id, name, type, value, checked, length, selectedIndex, optionTexts]
+//   [id, name, type, value, checked, length, selectedIndex, optionTexts, predictable, form]
+// (the last two once traits() was called)
+// where predictable says that the browser's own effect of a click on it is known (a check box
+// toggles, a radio button checks itself and unchecks its group, a select or text field does
+// nothing) as long as no page code listens, and form is the index of its form (-1: none), which
+// with the name makes a radio button's group.
 // and the helper remembers, per list, the description the program believes, so that after a batch
 // of writes and clicks it can answer with only the elements whose state differs from that belief.
 inline constexpr const char* kPageHelperScript = R"JS(
@@ -15,10 +20,28 @@ inline constexpr const char* kPageHelperScript = R"JS(
   if (globalThis.__bramblequill) return true;
   const tags = ['input', 'select', 'textarea', 'button'];
   const S = (v) => (v === undefined || v === null) ? '' : String(v);
+  const quietTypes = new Set(['checkbox', 'radio', 'text', 'password', 'hidden', 'email', 'search', 'tel',
+                              'url', 'number']);
+  // An element without a click behaviour of its own hands the click to an ancestor that has one
+  // (a link navigates, a label clicks its control, a button submits, a summary opens).
+  const handsOnClick = 'a[href], area[href], label, button, summary';
+  const predictable = (e) => {
+    if (e.matches(':disabled')) return 0;
+    if (e instanceof HTMLInputElement) {
+      const type = S(e.type);
+      if (!quietTypes.has(type)) return 0;
+      if (type === 'checkbox' || type === 'radio') return 1;
+    } else if (!(e instanceof HTMLSelectElement || e instanceof HTMLTextAreaElement)) {
+      return 0;
+    }
+    return e.parentElement && e.parentElement.closest(handsOnClick) ? 0 : 1;
+  };
+  const traits = (e) => [predictable(e), e.form ? Array.prototype.indexOf.call(document.forms, e.form) : -1];
   const describe = (e, withTexts) => {
     const select = e instanceof HTMLSelectElement;
     const d = [S(e.id), S(e.name), S(e.type), select ? '' : S(e.value), e.checked ? 1 : 0,
                select ? e.options.length : 0, select ? e.selectedIndex : -1, []];
+    if (B.withTraits) d.push(...traits(e));
     if (select && withTexts) d[7] = Array.from(e.options, (o) => S(o.text));
     return d;
   };
@@ -47,6 +70,12 @@ inline constexpr const char* kPageHelperScript = R"JS(
     return [B.lists.length - 1, described];
   };
   B.readAll = () => [0, 1, 2, 3].map(B.read);
+  // Only a fill needs the last two items: from now on every description has them, and the lists
+  // read so far get theirs here.
+  B.traits = () => {
+    B.withTraits = true;
+    return B.lists.map((list) => list.map(traits));
+  };
   // ops: [list, index, code, argument]; 0 value, 1 checked, 2 selectedIndex, 3 click.
   B.run = (ops, wantChanges) => {
     let failed = 0;

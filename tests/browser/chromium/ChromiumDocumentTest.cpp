@@ -146,6 +146,80 @@ TEST(ChromiumDocument, WritesGoThroughNativeSettersWithEventsAndClicksAreSeenByL
     EXPECT_TRUE(inputs[1]->checked());
 }
 
+// No page code listens here, so clicks are not sent before the next read: what the reads say
+// must still be what the page shows afterwards.
+const QByteArray kQuietPage = R"(<html><body>
+<form><input type="radio" name="r" id="a1" checked><input type="radio" name="r" id="a2"></form>
+<form><input type="radio" name="r" id="b1" checked><input type="checkbox" id="box">
+<input type="checkbox" id="off" disabled><select id="sel"><option>a</option><option>b</option></select>
+<label><input type="checkbox" id="labelled"></label></form>
+</body></html>)";
+
+TEST(ChromiumDocument, ClicksOnAPageWithoutListenersAreSeenAsThePageDoesThem) {
+    REQUIRE_BROWSER();
+    OpenTab open{LiveBrowser::instance().open(LiveBrowser::instance().page("/quiet.html", kQuietPage))};
+    ASSERT_TRUE(open.tab);
+    DocumentPtr document = open.tab->document();
+    ASSERT_TRUE(document);
+    const auto inputs = document->elements(ElementTag::Input);
+    ASSERT_EQ(inputs.size(), 6);
+    inputs[3]->click();
+    EXPECT_TRUE(inputs[3]->checked());
+    inputs[1]->click(); // a2 unchecks a1 of its form, not b1 of the other form
+    EXPECT_FALSE(inputs[0]->checked());
+    EXPECT_TRUE(inputs[1]->checked());
+    EXPECT_TRUE(inputs[2]->checked());
+    inputs[4]->click(); // disabled: the click does nothing
+    EXPECT_FALSE(inputs[4]->checked());
+    inputs[5]->setChecked(true);
+    inputs[5]->click();
+    EXPECT_FALSE(inputs[5]->checked());
+    const auto selects = document->elements(ElementTag::Select);
+    ASSERT_EQ(selects.size(), 1);
+    selects[0]->setSelectedIndex(1);
+    selects[0]->click();
+    EXPECT_EQ(selects[0]->selectedIndex(), 1);
+    inputs[3]->click();
+    inputs[3]->click();
+    EXPECT_TRUE(inputs[3]->checked());
+    document->flush();
+    EXPECT_EQ(pageValue(open.tab, QStringLiteral("['a1', 'a2', 'b1', 'box', 'off', 'labelled'].map((id) => "
+                                                 "document.getElementById(id).checked).concat("
+                                                 "document.getElementById('sel').selectedIndex)")),
+              "[false,true,true,true,false,false,1]");
+}
+
+// Page code that a click can set off, wherever it listens: the read after the click sees its work.
+TEST(ChromiumDocument, ListenersOnTheWindowAnAncestorOrInAnAttributeStillRunBeforeTheNextRead) {
+    REQUIRE_BROWSER();
+    const QList<std::pair<QByteArray, QByteArray>> pages{
+        {"/on-window.html", R"(<input type="checkbox" id="box"><input id="mirror">
+<script>window.addEventListener('change', () => { document.getElementById('mirror').value = 'seen'; });</script>)"},
+        {"/on-ancestor.html", R"(<div id="d"><p><input type="checkbox" id="box"></p></div><input id="mirror">
+<script>document.getElementById('d').addEventListener('click', () => {
+  document.getElementById('mirror').value = 'seen'; }, true);</script>)"},
+        {"/on-attribute.html", R"(<body oninput="document.getElementById('mirror').value = 'seen'">
+<input type="checkbox" id="box"><input id="mirror"></body>)"},
+        {"/in-shadow.html", R"(<div id="host"><input type="checkbox" id="box" slot="s"></div><input id="mirror">
+<script>const root = document.getElementById('host').attachShadow({mode: 'open'});
+  root.innerHTML = '<p><slot name="s"></slot></p>';
+  root.querySelector('p').addEventListener('click', () => { document.getElementById('mirror').value = 'seen'; });
+</script>)"},
+    };
+    for (const auto& [path, body] : pages) {
+        SCOPED_TRACE(path.toStdString());
+        OpenTab open{LiveBrowser::instance().open(LiveBrowser::instance().page(path, "<html>" + body + "</html>"))};
+        ASSERT_TRUE(open.tab);
+        DocumentPtr document = open.tab->document();
+        ASSERT_TRUE(document);
+        const auto inputs = document->elements(ElementTag::Input);
+        ASSERT_EQ(inputs.size(), 2);
+        inputs[0]->click();
+        EXPECT_EQ(inputs[1]->value(), "seen");
+        EXPECT_TRUE(inputs[0]->checked());
+    }
+}
+
 } // namespace
 
 namespace {
