@@ -75,7 +75,9 @@ void waitLoaded(Tab& tab) {
     }
 }
 
-// The floor: a session of its own, a world per frame made beforehand, then one script per frame.
+// The floor: a session of its own, then per run the frame tree, a world per frame (asked for all
+// at once) and one script per frame. Finding the frames and making the worlds is timed, as it is in
+// our capture and fill: a hot key on a freshly loaded page pays for both.
 class Floor {
 public:
     Floor(const std::shared_ptr<ChromiumTab>& tab) : m_c(tab->connection()) {
@@ -83,30 +85,29 @@ public:
                               {{QStringLiteral("targetId"), tab->targetId()}, {QStringLiteral("flatten"), true}})
                         .result.value(QStringLiteral("sessionId"))
                         .toString();
+    }
+    ~Floor() { m_c->call(QStringLiteral("Target.detachFromTarget"), {{QStringLiteral("sessionId"), m_session}}); }
+    // Milliseconds for the set-up and one script per frame.
+    double run(const QString& script) {
+        QElapsedTimer clock;
+        clock.start();
         const auto tree = m_c->call(QStringLiteral("Page.getFrameTree"), {}, m_session).result;
         QList<QJsonObject> stack{tree.value(QStringLiteral("frameTree")).toObject()};
+        QList<int> worlds;
         while (!stack.isEmpty()) {
             const QJsonObject node = stack.takeLast();
             const QString frameId =
                 node.value(QStringLiteral("frame")).toObject().value(QStringLiteral("id")).toString();
-            m_contexts.append(m_c->call(QStringLiteral("Page.createIsolatedWorld"),
-                                        {{QStringLiteral("frameId"), frameId},
-                                         {QStringLiteral("worldName"), QStringLiteral("floor")}},
-                                        m_session)
-                                  .result.value(QStringLiteral("executionContextId"))
-                                  .toInt());
+            worlds.append(m_c->post(QStringLiteral("Page.createIsolatedWorld"),
+                                    {{QStringLiteral("frameId"), frameId},
+                                     {QStringLiteral("worldName"), QStringLiteral("floor")}},
+                                    m_session));
             for (const QJsonValue& child : node.value(QStringLiteral("childFrames")).toArray()) {
                 stack.append(child.toObject());
             }
         }
-    }
-    ~Floor() { m_c->call(QStringLiteral("Target.detachFromTarget"), {{QStringLiteral("sessionId"), m_session}}); }
-
-    // Milliseconds for one script per frame.
-    double run(const QString& script) {
-        QElapsedTimer clock;
-        clock.start();
-        for (int context : std::as_const(m_contexts)) {
+        for (int world : std::as_const(worlds)) {
+            const int context = m_c->wait(world).result.value(QStringLiteral("executionContextId")).toInt();
             m_c->call(QStringLiteral("Runtime.evaluate"),
                       {{QStringLiteral("expression"), script},
                        {QStringLiteral("contextId"), context},
@@ -119,7 +120,6 @@ public:
 private:
     std::shared_ptr<DevToolsConnection> m_c;
     QString m_session;
-    QList<int> m_contexts;
 };
 
 const QString kFloorRead = QStringLiteral("Array.from(document.querySelectorAll('input, select, textarea'), (e) => "
@@ -251,6 +251,7 @@ int main(int argc, char** argv) {
         fflush(stdout);
         tab->connection()->call(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), tab->targetId()}});
     }
+    printf("all times include finding the frames and making a world per frame (the tab is attached beforehand)\n");
     printf("fill: the program's defaults (check boxes and lists clicked after writing); fill-nc: without the clicks\n");
     printf("the pages run no script of their own: clicks are predicted, not sent before the next read;\n"
            "on a page that listens for clicks or changes each click is still carried out before the next read\n");

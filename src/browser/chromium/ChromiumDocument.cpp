@@ -15,7 +15,8 @@ namespace {
 // Operations sent in one script while more are being queued.
 constexpr qsizetype kChunk = 400;
 
-const QString kWorldName = QStringLiteral("bramblequill");
+const QString kWorldName = QString::fromLatin1(kPageWorldName);
+const QString kListenerGroup = QStringLiteral("bramblequill-listeners");
 
 ChromiumDocument::ElementState parseState(const QJsonArray& a) {
     ChromiumDocument::ElementState s;
@@ -94,6 +95,12 @@ ChromiumDocument::~ChromiumDocument() {
     for (int id : m_inflight) {
         m_connection->forget(id);
     }
+    if (m_documentProbe || m_windowProbe) {
+        m_connection->forget(m_documentProbe);
+        m_connection->forget(m_windowProbe);
+        m_connection->forget(m_connection->post(QStringLiteral("Runtime.releaseObjectGroup"),
+                                                {{QStringLiteral("objectGroup"), kListenerGroup}}, m_sessionId));
+    }
     if (m_pendingWorld) {
         m_connection->forget(m_pendingWorld);
     }
@@ -119,7 +126,7 @@ bool ChromiumDocument::isUsable() {
     return ensureWorld();
 }
 
-QJsonValue ChromiumDocument::evaluate(const QString& expression, bool* ok) {
+QJsonValue ChromiumDocument::evaluate(const QString& expression, bool* ok, bool withProbes) {
     *ok = false;
     if (!ensureWorld()) {
         return {};
@@ -133,6 +140,9 @@ QJsonValue ChromiumDocument::evaluate(const QString& expression, bool* ok) {
                                        {QStringLiteral("contextId"), m_contextId},
                                        {QStringLiteral("returnByValue"), true}},
                                       m_sessionId);
+    if (withProbes) {
+        postListenerProbes();
+    }
     // Chunks sent before are answered first; their answers only say how many writes failed.
     for (int chunk : std::as_const(m_inflight)) {
         m_connection->wait(chunk);
@@ -152,12 +162,42 @@ QJsonValue ChromiumDocument::evaluate(const QString& expression, bool* ok) {
     return reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
 }
 
+bool ChromiumDocument::sessionRoot() const {
+    const ChromiumTab::Frame* frame = m_tab->frame(m_frameId);
+    if (!frame) {
+        return false;
+    }
+    const ChromiumTab::Frame* parent = frame->parentId.isEmpty() ? nullptr : m_tab->frame(frame->parentId);
+    return frame->parentId.isEmpty() || (parent && parent->sessionId != m_sessionId);
+}
+
+void ChromiumDocument::postListenerProbes() {
+    if (m_documentProbe || !m_contextId) {
+        return;
+    }
+    m_documentProbe = m_connection->post(QStringLiteral("Runtime.evaluate"),
+                                         {{QStringLiteral("expression"), QStringLiteral("document")},
+                                          {QStringLiteral("contextId"), m_contextId},
+                                          {QStringLiteral("objectGroup"), kListenerGroup}},
+                                         m_sessionId);
+    if (sessionRoot()) {
+        // The session's default context is the page's own world of this frame. A function called
+        // without a receiver gets its world's global object, which no page script can replace.
+        m_windowProbe = m_connection->post(
+            QStringLiteral("Runtime.evaluate"),
+            {{QStringLiteral("expression"), QStringLiteral("(function() { return this; })()")},
+             {QStringLiteral("objectGroup"), kListenerGroup}},
+            m_sessionId);
+    }
+}
+
 bool ChromiumDocument::noPageListeners() {
     // Listeners are asked for through the debugger, which sees those of every world: the page's
     // own are not visible to the scripts of the program's world. The document's listeners come
     // with those of all its nodes and shadow trees; the window is the page's own global object,
-    // reached from the document as the page's world sees it.
-    const QString group = QStringLiteral("bramblequill-listeners");
+    // reached from the document as the page's world sees it (or, in the frame a session starts
+    // at, from that session's default context, which is that world).
+    const QString group = kListenerGroup;
     const auto object = [](const DevToolsConnection::Reply& reply, const char* key) {
         return reply.result.value(QLatin1String(key)).toObject().value(QStringLiteral("objectId")).toString();
     };
@@ -172,19 +212,40 @@ bool ChromiumDocument::noPageListeners() {
         }
         return true;
     };
+    const auto isWindow = [](const DevToolsConnection::Reply& reply) {
+        return reply.ok &&
+               reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("className")).toString() ==
+                   QStringLiteral("Window");
+    };
     bool quiet = false;
     const int traits = m_connection->post(QStringLiteral("Runtime.evaluate"),
                                           {{QStringLiteral("expression"), QStringLiteral("__bramblequill.traits()")},
                                            {QStringLiteral("contextId"), m_contextId},
                                            {QStringLiteral("returnByValue"), true}},
                                           m_sessionId);
-    const auto document = m_connection->call(QStringLiteral("Runtime.evaluate"),
-                                             {{QStringLiteral("expression"), QStringLiteral("document")},
-                                              {QStringLiteral("contextId"), m_contextId},
-                                              {QStringLiteral("objectGroup"), group}},
-                                             m_sessionId);
+    postListenerProbes();
+    const auto document = m_connection->wait(m_documentProbe);
+    const int windowProbe = m_windowProbe;
+    m_documentProbe = 0;
+    m_windowProbe = 0;
     const QString documentObject = object(document, "result");
-    if (document.ok && !documentObject.isEmpty()) {
+    if (document.ok && !documentObject.isEmpty() && windowProbe) {
+        const int nodes = m_connection->post(QStringLiteral("DOMDebugger.getEventListeners"),
+                                             {{QStringLiteral("objectId"), documentObject},
+                                              {QStringLiteral("depth"), -1},
+                                              {QStringLiteral("pierce"), true}},
+                                             m_sessionId);
+        const auto window = m_connection->wait(windowProbe);
+        const QString windowObject = object(window, "result");
+        const int windowListeners =
+            isWindow(window) && !windowObject.isEmpty()
+                ? m_connection->post(QStringLiteral("DOMDebugger.getEventListeners"),
+                                     {{QStringLiteral("objectId"), windowObject}}, m_sessionId)
+                : 0;
+        const bool nodesQuiet = harmless(m_connection->wait(nodes));
+        quiet = windowListeners && harmless(m_connection->wait(windowListeners)) && nodesQuiet;
+    } else if (document.ok && !documentObject.isEmpty()) {
+        m_connection->forget(windowProbe);
         const int nodes = m_connection->post(QStringLiteral("DOMDebugger.getEventListeners"),
                                              {{QStringLiteral("objectId"), documentObject},
                                               {QStringLiteral("depth"), -1},
@@ -197,8 +258,6 @@ bool ChromiumDocument::noPageListeners() {
         const auto pageDocument = m_connection->call(
             QStringLiteral("DOM.resolveNode"),
             {{QStringLiteral("backendNodeId"), backendNodeId}, {QStringLiteral("objectGroup"), group}}, m_sessionId);
-        // A function called without a receiver gets its world's global object, which no page
-        // script can replace.
         const auto window =
             m_connection->call(QStringLiteral("Runtime.callFunctionOn"),
                                {{QStringLiteral("objectId"), object(pageDocument, "object")},
@@ -208,13 +267,11 @@ bool ChromiumDocument::noPageListeners() {
                                m_sessionId);
         const QString windowObject = object(window, "result");
         const bool nodesQuiet = harmless(m_connection->wait(nodes));
-        quiet =
-            nodesQuiet && backendNodeId && window.ok &&
-            window.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("className")).toString() ==
-                QStringLiteral("Window") &&
-            !windowObject.isEmpty() &&
-            harmless(m_connection->call(QStringLiteral("DOMDebugger.getEventListeners"),
-                                        {{QStringLiteral("objectId"), windowObject}}, m_sessionId));
+        quiet = nodesQuiet && backendNodeId && isWindow(window) && !windowObject.isEmpty() &&
+                harmless(m_connection->call(QStringLiteral("DOMDebugger.getEventListeners"),
+                                            {{QStringLiteral("objectId"), windowObject}}, m_sessionId));
+    } else {
+        m_connection->forget(windowProbe);
     }
     m_connection->forget(m_connection->post(QStringLiteral("Runtime.releaseObjectGroup"),
                                             {{QStringLiteral("objectGroup"), group}}, m_sessionId));
@@ -339,7 +396,7 @@ QList<ElementPtr> ChromiumDocument::elements(ElementTag tag) {
         // The first look at this document reads all four tags in one script.
         m_tab->flushDocuments(this);
         bool ok = false;
-        const QJsonArray all = evaluate(QStringLiteral("__bramblequill.readAll()"), &ok).toArray();
+        const QJsonArray all = evaluate(QStringLiteral("__bramblequill.readAll()"), &ok, true).toArray();
         if (!ok) {
             return {};
         }

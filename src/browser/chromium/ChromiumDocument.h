@@ -60,6 +60,10 @@ private:
     // True when no page code listens for anything the program's writes and clicks set off, in
     // this frame's document, window and shadow trees; false when unsure.
     bool noPageListeners();
+    // Sends the first requests of that check along with the first read, so that a fill does not
+    // wait for them one after another; a capture never collects them.
+    void postListenerProbes();
+    bool sessionRoot() const;
     void predictClick(int list, int index);
     // Runs the queued operations, and then `then` (a helper call), in one script; false when the
     // frame's document has gone.
@@ -70,7 +74,7 @@ private:
     void applyChanges(const QJsonArray& changes);
     int storeList(const QJsonArray& list);
     void orderFrames(QList<QString>* children);
-    QJsonValue evaluate(const QString& expression, bool* ok);
+    QJsonValue evaluate(const QString& expression, bool* ok, bool withProbes = false);
 
     std::shared_ptr<ChromiumTab> m_tab;
     std::shared_ptr<DevToolsConnection> m_connection;
@@ -91,6 +95,8 @@ private:
     bool m_quietKnown = false;
     bool m_quiet = false; // noPageListeners() held at the first write or click
     bool m_opsSinceRead = false;
+    int m_documentProbe = 0; // this world's document, for the listener check
+    int m_windowProbe = 0;   // the page's own window, when the page world is the session's default
 
     bool m_framesKnown = false;
     QList<QString> m_frames;

@@ -1,4 +1,5 @@
 #include "ChromiumTab.h"
+#include "PageScript.h"
 
 #include "ChromiumBrowser.h"
 #include "ChromiumDocument.h"
@@ -157,10 +158,16 @@ DocumentPtr ChromiumTab::document() {
         return nullptr;
     }
     flushDocuments(nullptr);
+    // The main frame's id is the tab's: its world is asked for while the frame tree is read.
+    const int world = m_connection->post(
+        QStringLiteral("Page.createIsolatedWorld"),
+        {{QStringLiteral("frameId"), m_targetId}, {QStringLiteral("worldName"), QString::fromLatin1(kPageWorldName)}},
+        m_sessionId);
     if (!readFrames()) {
+        m_connection->forget(world);
         return nullptr;
     }
-    auto document = std::make_shared<ChromiumDocument>(shared_from_this(), m_targetId, m_sessionId);
+    auto document = std::make_shared<ChromiumDocument>(shared_from_this(), m_targetId, m_sessionId, world);
     registerDocument(document);
     return document->isUsable() ? document : nullptr;
 }

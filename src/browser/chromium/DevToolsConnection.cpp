@@ -3,9 +3,12 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QTimer>
+#include <cstdio>
 
 DevToolsConnection::DevToolsConnection(std::unique_ptr<DevToolsTransport> transport, QObject* parent)
-    : QObject(parent), m_transport(std::move(transport)) {
+    : QObject(parent), m_transport(std::move(transport)),
+      m_trace(qEnvironmentVariableIsSet("BQ_DEVTOOLS_TRACE")) {
+    m_clock.start();
     connect(m_transport.get(), &DevToolsTransport::messageReceived, this, &DevToolsConnection::receive);
     connect(m_transport.get(), &DevToolsTransport::closed, this, [this](const QString& reason) {
         m_closeReason = reason.isEmpty() ? QStringLiteral("the connection was closed") : reason;
@@ -34,6 +37,10 @@ int DevToolsConnection::post(const QString& method, const QJsonObject& params, c
         return id;
     }
     m_awaited.insert(id, true);
+    if (m_trace) {
+        m_sent.insert(id, {method, m_clock.nsecsElapsed()});
+        fprintf(stderr, "devtools %10.3f send %d %s\n", m_clock.nsecsElapsed() / 1e6, id, qPrintable(method));
+    }
     m_transport->send(QJsonDocument(message).toJson(QJsonDocument::Compact));
     return id;
 }
@@ -95,6 +102,11 @@ void DevToolsConnection::receive(const QByteArray& message) {
     const auto idValue = object.value(QStringLiteral("id"));
     if (idValue.isDouble()) {
         const int id = idValue.toInt();
+        if (m_trace) {
+            const auto sent = m_sent.take(id);
+            fprintf(stderr, "devtools %10.3f reply %d %s after %.3f ms\n", m_clock.nsecsElapsed() / 1e6, id,
+                    qPrintable(sent.first), (m_clock.nsecsElapsed() - sent.second) / 1e6);
+        }
         auto awaited = m_awaited.find(id);
         if (awaited == m_awaited.end()) {
             return;

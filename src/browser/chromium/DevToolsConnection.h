@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -58,4 +59,9 @@ private:
     QHash<int, Reply> m_replies;
     QHash<int, bool> m_awaited; // ids sent and not yet answered; false once forgotten
     QString m_closeReason;
+    // With BQ_DEVTOOLS_TRACE set, every command's method and the time to its reply go to standard
+    // error (no parameters or results: they hold what the user typed).
+    bool m_trace = false;
+    QElapsedTimer m_clock;
+    QHash<int, std::pair<QString, qint64>> m_sent;
 };

@@ -15,6 +15,9 @@
 // with the name makes a radio button's group.
 // and the helper remembers, per list, the description the program believes, so that after a batch
 // of writes and clicks it can answer with only the elements whose state differs from that belief.
+// The name of the program's world in every frame.
+inline constexpr const char* kPageWorldName = "bramblequill";
+
 inline constexpr const char* kPageHelperScript = R"JS(
 (() => {
   if (globalThis.__bramblequill) return true;
