@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr int kSettleMs = 250;
+
 // A form as pages lay them out: one labelled field per row.
 QByteArray fieldsHtml(int count, const QByteArray& prefix) {
     QByteArray html;
@@ -66,13 +68,13 @@ double median(QList<double> values) {
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
+// Loaded, and then idle: the browser lays out and paints a large page for a while after it says it
+// has loaded, and whichever command comes first would wait for that. A user's hot key comes later.
 void waitLoaded(Tab& tab) {
-    for (int i = 0; i < 500; ++i) {
-        if (!tab.isBusy()) {
-            return;
-        }
+    for (int i = 0; i < 500 && tab.isBusy(); ++i) {
         EventLoopWaiter::WaitWithEvents(10);
     }
+    EventLoopWaiter::WaitWithEvents(kSettleMs);
 }
 
 // The floor: a session of its own, then per run the frame tree, a world per frame (asked for all
@@ -251,7 +253,9 @@ int main(int argc, char** argv) {
         fflush(stdout);
         tab->connection()->call(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), tab->targetId()}});
     }
-    printf("all times include finding the frames and making a world per frame (the tab is attached beforehand)\n");
+    printf("all times include finding the frames and making a world per frame (the tab is attached beforehand);\n"
+           "each run starts %d ms after the page has loaded\n",
+           kSettleMs);
     printf("fill: the program's defaults (check boxes and lists clicked after writing); fill-nc: without the clicks\n");
     printf("the pages run no script of their own: clicks are predicted, not sent before the next read;\n"
            "on a page that listens for clicks or changes each click is still carried out before the next read\n");
