@@ -4,6 +4,9 @@
 #include "PageKeys.h"
 #include "SubmitDocument.h"
 
+#include <QHash>
+#include <algorithm>
+
 namespace {
 
 QString text(const QByteArray& bytes) {
@@ -19,6 +22,7 @@ public:
           m_inFrame(inFrame) {}
 
     void run() {
+        m_document.prepareForWrites();
         if (m_form.fieldsLinking == LinkByOrder) {
             fillInputsByOrder();
             fillSelectsByOrder();
@@ -56,24 +60,34 @@ private:
     bool mayWrite(Element& element) const { return !m_settings.fillOnlyEmptyFields || element.value().isEmpty(); }
 
     // The first field, in field order, of the type (or matching it, for inputs) with the key.
-    const FormField* findByKey(const QByteArray& key, const QByteArray& type, bool input) const {
-        for (const FormField& field : m_fields) {
-            const bool typeMatches = input ? inputTypesMatch(type, field.type) : field.type == type;
-            if (typeMatches && fieldKey(field) == key)
+    const FormField* findByKey(const QByteArray& key, const QByteArray& type, bool input) {
+        if (m_byKey.isEmpty() && !m_fields.isEmpty()) {
+            // Built once per document: a page of many fields would otherwise be searched once per element.
+            for (int i = 0; i < m_fields.size(); ++i)
+                m_byKey[fieldKey(m_fields.at(i))].append(i);
+        }
+        for (int i : m_byKey.value(key)) {
+            const FormField& field = m_fields.at(i);
+            if (input ? inputTypesMatch(type, field.type) : field.type == type)
                 return &field;
         }
         return nullptr;
     }
 
     // The first field of exactly this type after the 1-based position cursor; its position in *found.
-    const FormField* findAfter(const QByteArray& type, int cursor, int* found) const {
-        for (int i = cursor; i < m_fields.size(); ++i) {
-            if (m_fields.at(i).type == type) {
-                *found = i + 1;
-                return &m_fields.at(i);
-            }
+    const FormField* findAfter(const QByteArray& type, int cursor, int* found) {
+        if (m_byType.isEmpty() && !m_fields.isEmpty()) {
+            for (int i = 0; i < m_fields.size(); ++i)
+                m_byType[m_fields.at(i).type].append(i);
         }
-        return nullptr;
+        const auto positions = m_byType.constFind(type);
+        if (positions == m_byType.cend())
+            return nullptr;
+        const auto next = std::lower_bound(positions->cbegin(), positions->cend(), cursor);
+        if (next == positions->cend())
+            return nullptr;
+        *found = *next + 1;
+        return &m_fields.at(*next);
     }
 
     void fillCheckBox(Element& element, const FormField& field) {
@@ -266,7 +280,9 @@ private:
     const AppSettings& m_settings;
     const FillContext& m_context;
     const bool m_inFrame;
-    Cursors m_cursors; // every document starts from the first saved field of each kind
+    Cursors m_cursors;                      // every document starts from the first saved field of each kind
+    QHash<QByteArray, QList<int>> m_byKey;  // field positions by key, in field order
+    QHash<QByteArray, QList<int>> m_byType; // and by type
 };
 
 void fillDocument(Document& document, const FormRecord& form, FillMode mode, const FillContext& context, bool inFrame) {

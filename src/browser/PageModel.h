@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-
 #include <memory>
 
 // The browser operations the program's page algorithms use, and nothing else.
@@ -61,6 +60,10 @@ public:
 
     // Waits until every queued write and click of this document has been carried out.
     virtual void flush() = 0;
+
+    // Says, before the first elements() call, that writes and clicks will follow, so that a backend
+    // can ask along with its first read what it needs to know for them.
+    virtual void prepareForWrites() {}
 };
 
 using DocumentPtr = std::shared_ptr<Document>;

@@ -75,8 +75,36 @@ bool harmlessListener(const QString& type) {
     return harmless.contains(type);
 }
 
-QString json(const QJsonArray& array) {
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+// The value of a script's answer packed by JSON.stringify([value]).
+QJsonValue unpackJson(const DevToolsConnection::Reply& reply, bool* ok) {
+    const QJsonValue text = reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toString().toUtf8(), &error);
+    *ok = reply.ok && text.isString() && error.error == QJsonParseError::NoError && document.isArray();
+    return *ok ? document.array().at(0) : QJsonValue();
+}
+
+// The object a listener probe answered with.
+QString listenerProbeObject(const DevToolsConnection::Reply& reply) {
+    return reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("objectId")).toString();
+}
+
+bool isWindowObject(const DevToolsConnection::Reply& reply) {
+    return reply.ok && !listenerProbeObject(reply).isEmpty() &&
+           reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("className")).toString() ==
+               QStringLiteral("Window");
+}
+
+bool onlyHarmlessListeners(const DevToolsConnection::Reply& reply) {
+    if (!reply.ok || !reply.result.value(QStringLiteral("listeners")).isArray()) {
+        return false;
+    }
+    for (const QJsonValue& listener : reply.result.value(QStringLiteral("listeners")).toArray()) {
+        if (!harmlessListener(listener.toObject().value(QStringLiteral("type")).toString())) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -95,9 +123,11 @@ ChromiumDocument::~ChromiumDocument() {
     for (int id : m_inflight) {
         m_connection->forget(id);
     }
-    if (m_documentProbe || m_windowProbe) {
+    if (m_documentProbe || m_windowProbe || m_nodeListeners || m_windowListeners) {
         m_connection->forget(m_documentProbe);
         m_connection->forget(m_windowProbe);
+        m_connection->forget(m_nodeListeners);
+        m_connection->forget(m_windowListeners);
         m_connection->forget(m_connection->post(QStringLiteral("Runtime.releaseObjectGroup"),
                                                 {{QStringLiteral("objectGroup"), kListenerGroup}}, m_sessionId));
     }
@@ -131,9 +161,14 @@ QJsonValue ChromiumDocument::evaluate(const QString& expression, bool* ok, bool 
     if (!ensureWorld()) {
         return {};
     }
-    QString source = expression;
+    // The answer comes back as one JSON text: the browser hands a string over far faster than the
+    // same data as a tree of protocol values.
+    QString source = QStringLiteral("JSON.stringify([") + expression + QStringLiteral("])");
     if (!m_helperInstalled) {
-        source = QStringLiteral("(") + QString::fromUtf8(kPageHelperScript) + QStringLiteral("), ") + expression;
+        source = QStringLiteral("(") + QString::fromUtf8(kPageHelperScript) + QStringLiteral("), ") + source;
+    }
+    if (withProbes && m_writesExpected) {
+        postListenerProbes();
     }
     const int id = m_connection->post(QStringLiteral("Runtime.evaluate"),
                                       {{QStringLiteral("expression"), source},
@@ -141,7 +176,11 @@ QJsonValue ChromiumDocument::evaluate(const QString& expression, bool* ok, bool 
                                        {QStringLiteral("returnByValue"), true}},
                                       m_sessionId);
     if (withProbes) {
-        postListenerProbes();
+        if (m_writesExpected) {
+            postListenerQueries();
+        } else {
+            postListenerProbes();
+        }
     }
     // Chunks sent before are answered first; their answers only say how many writes failed.
     for (int chunk : std::as_const(m_inflight)) {
@@ -158,8 +197,7 @@ QJsonValue ChromiumDocument::evaluate(const QString& expression, bool* ok, bool 
         return {};
     }
     m_helperInstalled = true;
-    *ok = true;
-    return reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
+    return unpackJson(reply, ok);
 }
 
 bool ChromiumDocument::sessionRoot() const {
@@ -183,12 +221,31 @@ void ChromiumDocument::postListenerProbes() {
     if (sessionRoot()) {
         // The session's default context is the page's own world of this frame. A function called
         // without a receiver gets its world's global object, which no page script can replace.
-        m_windowProbe = m_connection->post(
-            QStringLiteral("Runtime.evaluate"),
-            {{QStringLiteral("expression"), QStringLiteral("(function() { return this; })()")},
-             {QStringLiteral("objectGroup"), kListenerGroup}},
-            m_sessionId);
+        m_windowProbe =
+            m_connection->post(QStringLiteral("Runtime.evaluate"),
+                               {{QStringLiteral("expression"), QStringLiteral("(function() { return this; })()")},
+                                {QStringLiteral("objectGroup"), kListenerGroup}},
+                               m_sessionId);
     }
+}
+
+void ChromiumDocument::postListenerQueries() {
+    if (!m_documentProbe || !m_windowProbe) {
+        return; // a frame that shares its session: its window is found from its document later
+    }
+    const QString documentObject = listenerProbeObject(m_connection->wait(m_documentProbe));
+    const auto window = m_connection->wait(m_windowProbe);
+    m_documentProbe = 0;
+    m_windowProbe = 0;
+    if (documentObject.isEmpty() || !isWindowObject(window)) {
+        return;
+    }
+    m_nodeListeners = m_connection->post(
+        QStringLiteral("DOMDebugger.getEventListeners"),
+        {{QStringLiteral("objectId"), documentObject}, {QStringLiteral("depth"), -1}, {QStringLiteral("pierce"), true}},
+        m_sessionId);
+    m_windowListeners = m_connection->post(QStringLiteral("DOMDebugger.getEventListeners"),
+                                           {{QStringLiteral("objectId"), listenerProbeObject(window)}}, m_sessionId);
 }
 
 bool ChromiumDocument::noPageListeners() {
@@ -198,87 +255,85 @@ bool ChromiumDocument::noPageListeners() {
     // reached from the document as the page's world sees it (or, in the frame a session starts
     // at, from that session's default context, which is that world).
     const QString group = kListenerGroup;
-    const auto object = [](const DevToolsConnection::Reply& reply, const char* key) {
-        return reply.result.value(QLatin1String(key)).toObject().value(QStringLiteral("objectId")).toString();
-    };
-    const auto harmless = [](const DevToolsConnection::Reply& reply) {
-        if (!reply.ok || !reply.result.value(QStringLiteral("listeners")).isArray()) {
-            return false;
-        }
-        for (const QJsonValue& listener : reply.result.value(QStringLiteral("listeners")).toArray()) {
-            if (!harmlessListener(listener.toObject().value(QStringLiteral("type")).toString())) {
-                return false;
-            }
-        }
-        return true;
-    };
-    const auto isWindow = [](const DevToolsConnection::Reply& reply) {
-        return reply.ok &&
-               reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("className")).toString() ==
-                   QStringLiteral("Window");
-    };
     bool quiet = false;
-    const int traits = m_connection->post(QStringLiteral("Runtime.evaluate"),
-                                          {{QStringLiteral("expression"), QStringLiteral("__bramblequill.traits()")},
-                                           {QStringLiteral("contextId"), m_contextId},
-                                           {QStringLiteral("returnByValue"), true}},
-                                          m_sessionId);
-    postListenerProbes();
-    const auto document = m_connection->wait(m_documentProbe);
-    const int windowProbe = m_windowProbe;
-    m_documentProbe = 0;
-    m_windowProbe = 0;
-    const QString documentObject = object(document, "result");
-    if (document.ok && !documentObject.isEmpty() && windowProbe) {
-        const int nodes = m_connection->post(QStringLiteral("DOMDebugger.getEventListeners"),
-                                             {{QStringLiteral("objectId"), documentObject},
-                                              {QStringLiteral("depth"), -1},
-                                              {QStringLiteral("pierce"), true}},
-                                             m_sessionId);
-        const auto window = m_connection->wait(windowProbe);
-        const QString windowObject = object(window, "result");
-        const int windowListeners =
-            isWindow(window) && !windowObject.isEmpty()
-                ? m_connection->post(QStringLiteral("DOMDebugger.getEventListeners"),
-                                     {{QStringLiteral("objectId"), windowObject}}, m_sessionId)
-                : 0;
-        const bool nodesQuiet = harmless(m_connection->wait(nodes));
-        quiet = windowListeners && harmless(m_connection->wait(windowListeners)) && nodesQuiet;
-    } else if (document.ok && !documentObject.isEmpty()) {
-        m_connection->forget(windowProbe);
-        const int nodes = m_connection->post(QStringLiteral("DOMDebugger.getEventListeners"),
-                                             {{QStringLiteral("objectId"), documentObject},
-                                              {QStringLiteral("depth"), -1},
-                                              {QStringLiteral("pierce"), true}},
-                                             m_sessionId);
-        const auto described = m_connection->call(QStringLiteral("DOM.describeNode"),
-                                                  {{QStringLiteral("objectId"), documentObject}}, m_sessionId);
-        const int backendNodeId =
-            described.result.value(QStringLiteral("node")).toObject().value(QStringLiteral("backendNodeId")).toInt();
-        const auto pageDocument = m_connection->call(
-            QStringLiteral("DOM.resolveNode"),
-            {{QStringLiteral("backendNodeId"), backendNodeId}, {QStringLiteral("objectGroup"), group}}, m_sessionId);
-        const auto window =
-            m_connection->call(QStringLiteral("Runtime.callFunctionOn"),
-                               {{QStringLiteral("objectId"), object(pageDocument, "object")},
-                                {QStringLiteral("functionDeclaration"),
-                                 QStringLiteral("function() { return (function() { return this; })(); }")},
-                                {QStringLiteral("objectGroup"), group}},
-                               m_sessionId);
-        const QString windowObject = object(window, "result");
-        const bool nodesQuiet = harmless(m_connection->wait(nodes));
-        quiet = nodesQuiet && backendNodeId && isWindow(window) && !windowObject.isEmpty() &&
-                harmless(m_connection->call(QStringLiteral("DOMDebugger.getEventListeners"),
-                                            {{QStringLiteral("objectId"), windowObject}}, m_sessionId));
+    const int traits = m_traitsKnown
+                           ? 0
+                           : m_connection->post(QStringLiteral("Runtime.evaluate"),
+                                                {{QStringLiteral("expression"),
+                                                  QStringLiteral("JSON.stringify([__bramblequill.traits()])")},
+                                                 {QStringLiteral("contextId"), m_contextId},
+                                                 {QStringLiteral("returnByValue"), true}},
+                                                m_sessionId);
+    if (m_nodeListeners) {
+        // Asked for with the first read.
+        const bool nodesQuiet = onlyHarmlessListeners(m_connection->wait(m_nodeListeners));
+        quiet = onlyHarmlessListeners(m_connection->wait(m_windowListeners)) && nodesQuiet;
+        m_nodeListeners = 0;
+        m_windowListeners = 0;
     } else {
-        m_connection->forget(windowProbe);
+        postListenerProbes();
+        const auto document = m_connection->wait(m_documentProbe);
+        const int windowProbe = m_windowProbe;
+        m_documentProbe = 0;
+        m_windowProbe = 0;
+        const QString documentObject = listenerProbeObject(document);
+        if (document.ok && !documentObject.isEmpty() && windowProbe) {
+            const int nodes = m_connection->post(QStringLiteral("DOMDebugger.getEventListeners"),
+                                                 {{QStringLiteral("objectId"), documentObject},
+                                                  {QStringLiteral("depth"), -1},
+                                                  {QStringLiteral("pierce"), true}},
+                                                 m_sessionId);
+            const auto window = m_connection->wait(windowProbe);
+            const int windowListeners =
+                isWindowObject(window)
+                    ? m_connection->post(QStringLiteral("DOMDebugger.getEventListeners"),
+                                         {{QStringLiteral("objectId"), listenerProbeObject(window)}}, m_sessionId)
+                    : 0;
+            const bool nodesQuiet = onlyHarmlessListeners(m_connection->wait(nodes));
+            quiet = windowListeners && onlyHarmlessListeners(m_connection->wait(windowListeners)) && nodesQuiet;
+        } else if (document.ok && !documentObject.isEmpty()) {
+            m_connection->forget(windowProbe);
+            const int nodes = m_connection->post(QStringLiteral("DOMDebugger.getEventListeners"),
+                                                 {{QStringLiteral("objectId"), documentObject},
+                                                  {QStringLiteral("depth"), -1},
+                                                  {QStringLiteral("pierce"), true}},
+                                                 m_sessionId);
+            const auto described = m_connection->call(QStringLiteral("DOM.describeNode"),
+                                                      {{QStringLiteral("objectId"), documentObject}}, m_sessionId);
+            const int backendNodeId = described.result.value(QStringLiteral("node"))
+                                          .toObject()
+                                          .value(QStringLiteral("backendNodeId"))
+                                          .toInt();
+            const auto pageDocument = m_connection->call(
+                QStringLiteral("DOM.resolveNode"),
+                {{QStringLiteral("backendNodeId"), backendNodeId}, {QStringLiteral("objectGroup"), group}},
+                m_sessionId);
+            const auto window = m_connection->call(
+                QStringLiteral("Runtime.callFunctionOn"),
+                {{QStringLiteral("objectId"),
+                  pageDocument.result.value(QStringLiteral("object")).toObject().value(QStringLiteral("objectId"))},
+                 {QStringLiteral("functionDeclaration"),
+                  QStringLiteral("function() { return (function() { return this; })(); }")},
+                 {QStringLiteral("objectGroup"), group}},
+                m_sessionId);
+            const bool nodesQuiet = onlyHarmlessListeners(m_connection->wait(nodes));
+            quiet = nodesQuiet && backendNodeId && isWindowObject(window) &&
+                    onlyHarmlessListeners(
+                        m_connection->call(QStringLiteral("DOMDebugger.getEventListeners"),
+                                           {{QStringLiteral("objectId"), listenerProbeObject(window)}}, m_sessionId));
+        } else {
+            m_connection->forget(windowProbe);
+        }
     }
     m_connection->forget(m_connection->post(QStringLiteral("Runtime.releaseObjectGroup"),
                                             {{QStringLiteral("objectGroup"), group}}, m_sessionId));
+    if (!traits) {
+        return quiet;
+    }
     const auto traitsReply = m_connection->wait(traits);
-    const QJsonArray lists =
-        traitsReply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toArray();
-    if (!traitsReply.ok || lists.size() != m_lists.size()) {
+    bool traitsRead = false;
+    const QJsonArray lists = unpackJson(traitsReply, &traitsRead).toArray();
+    if (!traitsRead || lists.size() != m_lists.size()) {
         return false;
     }
     for (qsizetype l = 0; l < m_lists.size(); ++l) {
@@ -291,6 +346,7 @@ bool ChromiumDocument::noPageListeners() {
             m_lists[l][i].form = list.at(i).toArray().at(1).toInt(-1);
         }
     }
+    m_traitsKnown = true;
     return quiet;
 }
 
@@ -329,41 +385,78 @@ void ChromiumDocument::applyChanges(const QJsonArray& changes) {
 }
 
 void ChromiumDocument::sendChunk() {
-    joinHeldOps();
+    if (m_quiet && !m_clickQueued) {
+        // Text and selection writes wait for the last script: a browser lays the page out again
+        // between two scripts, and before every click of a list whose page changed since.
+        m_heldClicks.append(m_ops);
+        m_ops = std::move(m_heldClicks);
+        m_heldClicks = PageOps();
+    } else {
+        joinHeldOps();
+    }
     if (!m_helperInstalled || !ensureWorld()) {
-        m_ops = QJsonArray();
+        m_ops = PageOps();
         return;
     }
     m_inflight.append(m_connection->post(
         QStringLiteral("Runtime.evaluate"),
-        {{QStringLiteral("expression"), QStringLiteral("__bramblequill.run(%1, false)").arg(json(m_ops))},
+        {{QStringLiteral("expression"), QStringLiteral("__bramblequill.run(%1, false)").arg(opsJson(m_ops))},
          {QStringLiteral("contextId"), m_contextId},
          {QStringLiteral("returnByValue"), true}},
         m_sessionId));
-    m_ops = QJsonArray();
+    m_ops = PageOps();
 }
 
 void ChromiumDocument::joinHeldOps() {
     if (m_heldClicks.isEmpty() && m_heldWrites.isEmpty()) {
         return;
     }
-    QJsonArray ops = m_heldClicks;
-    for (const QJsonValue& op : std::as_const(m_ops)) {
-        ops.append(op);
+    m_heldClicks.append(m_ops);
+    m_heldClicks.append(m_heldWrites);
+    m_ops = std::move(m_heldClicks);
+    m_heldClicks = PageOps();
+    m_heldWrites = PageOps();
+}
+
+QString ChromiumDocument::opsJson(const PageOps& ops) {
+    // Written by hand: a fill sends thousands of these, and they are all numbers but the values.
+    QString out;
+    out.reserve(ops.size() * 16);
+    out += QLatin1Char('[');
+    for (const PageOp& op : ops) {
+        if (out.size() > 1) {
+            out += QLatin1Char(',');
+        }
+        out += QLatin1Char('[') + QString::number(op.list) + QLatin1Char(',') + QString::number(op.index) +
+               QLatin1Char(',') + QString::number(int(op.code)) + QLatin1Char(',');
+        if (op.code != SetValue) {
+            out += QString::number(op.number);
+        } else {
+            out += QLatin1Char('"');
+            for (const QChar c : op.text) {
+                const char16_t u = c.unicode();
+                if (u == '"' || u == '\\') {
+                    out += QLatin1Char('\\');
+                    out += c;
+                } else if (u < 0x20 || u == 0x2028 || u == 0x2029) {
+                    out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+                } else {
+                    out += c;
+                }
+            }
+            out += QLatin1Char('"');
+        }
+        out += QLatin1Char(']');
     }
-    for (const QJsonValue& op : std::as_const(m_heldWrites)) {
-        ops.append(op);
-    }
-    m_ops = ops;
-    m_heldClicks = QJsonArray();
-    m_heldWrites = QJsonArray();
+    out += QLatin1Char(']');
+    return out;
 }
 
 bool ChromiumDocument::runQueued(const QString& then, QJsonValue* thenResult) {
     joinHeldOps();
     const QString expression = QStringLiteral("[__bramblequill.run(%1, true), %2]")
-                                   .arg(json(m_ops), then.isEmpty() ? QStringLiteral("null") : then);
-    m_ops = QJsonArray();
+                                   .arg(opsJson(m_ops), then.isEmpty() ? QStringLiteral("null") : then);
+    m_ops = PageOps();
     m_clickQueued = false;
     bool ok = false;
     const QJsonArray result = evaluate(expression, &ok).toArray();
@@ -396,13 +489,17 @@ QList<ElementPtr> ChromiumDocument::elements(ElementTag tag) {
         // The first look at this document reads all four tags in one script.
         m_tab->flushDocuments(this);
         bool ok = false;
-        const QJsonArray all = evaluate(QStringLiteral("__bramblequill.readAll()"), &ok, true).toArray();
+        const QJsonArray all = evaluate(m_writesExpected ? QStringLiteral("__bramblequill.readAll(true)")
+                                                         : QStringLiteral("__bramblequill.readAll()"),
+                                        &ok, true)
+                                   .toArray();
         if (!ok) {
             return {};
         }
         for (int i = 0; i < 4; ++i) {
             m_prefetched[i] = storeList(all.at(i).toArray());
         }
+        m_traitsKnown = m_writesExpected;
         list = m_prefetched[t];
         m_prefetched[t] = -1;
         m_opsSinceRead = false;
@@ -440,7 +537,7 @@ const ChromiumDocument::ElementState* ChromiumDocument::state(int list, int inde
     return &m_lists[list][index];
 }
 
-void ChromiumDocument::queue(int list, int index, int code, const QJsonValue& argument) {
+void ChromiumDocument::queue(int list, int index, OpCode code, const QString& text, int number) {
     if (m_dead || list < 0 || list >= m_lists.size() || index < 0 || index >= m_lists[list].size()) {
         return;
     }
@@ -450,18 +547,18 @@ void ChromiumDocument::queue(int list, int index, int code, const QJsonValue& ar
         m_quiet = noPageListeners();
     }
     ElementState& s = m_lists[list][index];
-    const QJsonArray op{list, index, code, argument};
+    const PageOp op{list, index, code, text, number};
     switch (code) {
-    case 0:
-        s.value = argument.toString().toUtf8();
+    case SetValue:
+        s.value = text.toUtf8();
         break;
-    case 1:
-        s.checked = argument.toBool();
+    case SetChecked:
+        s.checked = number != 0;
         break;
-    case 2:
-        s.selectedIndex = argument.toInt();
+    case SetSelectedIndex:
+        s.selectedIndex = number;
         break;
-    default:
+    case Click:
         if (m_quiet && s.predictable) {
             predictClick(list, index);
         } else {
@@ -474,9 +571,9 @@ void ChromiumDocument::queue(int list, int index, int code, const QJsonValue& ar
         // click that follows a change of a text or a selection: effect-free clicks go first,
         // check box and radio button operations keep their order, and text and selection writes
         // go last.
-        if (code == 3 && s.type != "checkbox" && s.type != "radio") {
+        if (code == Click && s.type != "checkbox" && s.type != "radio") {
             m_heldClicks.append(op);
-        } else if (code == 0 || code == 2) {
+        } else if (code == SetValue || code == SetSelectedIndex) {
             m_heldWrites.append(op);
         } else {
             m_ops.append(op);
@@ -488,7 +585,7 @@ void ChromiumDocument::queue(int list, int index, int code, const QJsonValue& ar
         m_ops.append(op);
         m_opsSinceRead = true;
     }
-    if (m_ops.size() + m_heldClicks.size() + m_heldWrites.size() >= kChunk) {
+    if (m_ops.size() + m_heldClicks.size() >= kChunk && !(m_quiet && !m_clickQueued)) {
         sendChunk();
     }
 }

@@ -45,6 +45,7 @@ public:
     int frameCount() override;
     DocumentPtr frameDocument(int index) override;
     void flush() override;
+    void prepareForWrites() override { m_writesExpected = true; }
 
     QString frameId() const { return m_frameId; }
     bool isUsable();
@@ -53,9 +54,21 @@ public:
     // The element's state; a volatile read (value, checked, selection, options) first carries out
     // queued clicks, whose handlers may have changed it.
     const ElementState* state(int list, int index, bool volatileRead);
-    void queue(int list, int index, int code, const QJsonValue& argument);
+    // Operations of the page's helper, with their argument: a value, a check state or an index.
+    enum OpCode { SetValue = 0, SetChecked = 1, SetSelectedIndex = 2, Click = 3 };
+    void queue(int list, int index, OpCode code, const QString& text = {}, int number = 0);
 
 private:
+    struct PageOp {
+        int list;
+        int index;
+        OpCode code;
+        QString text;
+        int number;
+    };
+    using PageOps = QList<PageOp>;
+    static QString opsJson(const PageOps& ops);
+
     bool ensureWorld();
     // True when no page code listens for anything the program's writes and clicks set off, in
     // this frame's document, window and shadow trees; false when unsure.
@@ -63,6 +76,10 @@ private:
     // Sends the first requests of that check along with the first read, so that a fill does not
     // wait for them one after another; a capture never collects them.
     void postListenerProbes();
+    // When writes are expected: once the probes are answered (they go before the first read and
+    // come back while it runs), asks for the listeners, so that the browser looks them up right
+    // after the read.
+    void postListenerQueries();
     bool sessionRoot() const;
     void predictClick(int list, int index);
     // Runs the queued operations, and then `then` (a helper call), in one script; false when the
@@ -87,16 +104,20 @@ private:
 
     QList<QList<ElementState>> m_lists;
     std::array<int, 4> m_prefetched{-1, -1, -1, -1};
-    QJsonArray m_ops;
-    QJsonArray m_heldClicks; // on a page without listeners: clicks that change nothing
-    QJsonArray m_heldWrites; // and text and selection writes
+    PageOps m_ops;
+    PageOps m_heldClicks; // on a page without listeners: clicks that change nothing
+    PageOps m_heldWrites; // and text and selection writes
     QList<int> m_inflight;
     bool m_clickQueued = false; // a click whose effect is not known is queued
     bool m_quietKnown = false;
     bool m_quiet = false; // noPageListeners() held at the first write or click
     bool m_opsSinceRead = false;
-    int m_documentProbe = 0; // this world's document, for the listener check
-    int m_windowProbe = 0;   // the page's own window, when the page world is the session's default
+    int m_documentProbe = 0;   // this world's document, for the listener check
+    int m_windowProbe = 0;     // the page's own window, when the page world is the session's default
+    int m_nodeListeners = 0;   // the listeners of the document's nodes, asked for with the first read
+    int m_windowListeners = 0; // and of the window
+    bool m_writesExpected = false;
+    bool m_traitsKnown = false; // the snapshot holds every element's predictable and form
 
     bool m_framesKnown = false;
     QList<QString> m_frames;

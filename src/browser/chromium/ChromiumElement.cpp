@@ -1,7 +1,5 @@
 #include "ChromiumElement.h"
 
-#include <QJsonValue>
-
 QByteArray ChromiumElement::id() {
     const auto* s = identity();
     return s ? s->id : QByteArray();
@@ -23,7 +21,7 @@ QByteArray ChromiumElement::value() {
 }
 
 void ChromiumElement::setValue(const QByteArray& value) {
-    m_document->queue(m_list, m_index, 0, QString::fromUtf8(value));
+    m_document->queue(m_list, m_index, ChromiumDocument::SetValue, QString::fromUtf8(value));
 }
 
 bool ChromiumElement::checked() {
@@ -32,7 +30,7 @@ bool ChromiumElement::checked() {
 }
 
 void ChromiumElement::setChecked(bool checked) {
-    m_document->queue(m_list, m_index, 1, checked);
+    m_document->queue(m_list, m_index, ChromiumDocument::SetChecked, {}, checked ? 1 : 0);
 }
 
 int ChromiumElement::length() {
@@ -46,7 +44,7 @@ int ChromiumElement::selectedIndex() {
 }
 
 void ChromiumElement::setSelectedIndex(int index) {
-    m_document->queue(m_list, m_index, 2, index);
+    m_document->queue(m_list, m_index, ChromiumDocument::SetSelectedIndex, {}, index);
 }
 
 bool ChromiumElement::optionText(int index, QByteArray* text) {

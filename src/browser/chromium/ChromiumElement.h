@@ -11,7 +11,7 @@ public:
     QByteArray id() override;
     QByteArray name() override;
     QByteArray type() override;
-    void click() override { m_document->queue(m_list, m_index, 3, QJsonValue()); }
+    void click() override { m_document->queue(m_list, m_index, ChromiumDocument::Click); }
     QByteArray value() override;
     void setValue(const QByteArray& value) override;
     bool checked() override;

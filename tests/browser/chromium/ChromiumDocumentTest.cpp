@@ -118,7 +118,8 @@ TEST(ChromiumDocument, WritesGoThroughNativeSettersWithEventsAndClicksAreSeenByL
     ASSERT_TRUE(document);
     auto inputs = document->elements(ElementTag::Input);
     ASSERT_EQ(inputs.size(), 4);
-    inputs[0]->setValue("written \xc3\xa9");
+    // Quotes, a backslash, a tab, a line separator and a character outside the first plane.
+    inputs[0]->setValue("written \xc3\xa9 \"q\" \\ \t \xe2\x80\xa8 \xf0\x9f\x98\x80");
     inputs[1]->setChecked(true);
     inputs[2]->setValue("typed");
     document->elements(ElementTag::Select)[0]->setSelectedIndex(1);
@@ -134,7 +135,9 @@ TEST(ChromiumDocument, WritesGoThroughNativeSettersWithEventsAndClicksAreSeenByL
                                                  "document.getElementById('ctl').value, "
                                                  "document.getElementById('sel').selectedIndex, "
                                                  "document.getElementById('area').value]")),
-              R"(["written é",true,"typed","typed",1,"line1\nline2"])");
+              R"(["written é \"q\" \\ \t )"
+              "\xe2\x80\xa8"
+              R"( 😀",true,"typed","typed",1,"line1\nline2"])");
 
     // The box is checked now; a click unchecks it and its handler writes the mirror field, which
     // the very next read sees.
