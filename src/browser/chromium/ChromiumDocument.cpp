@@ -3,6 +3,7 @@
 #include "ChromiumElement.h"
 #include "ChromiumTab.h"
 #include "DevToolsConnection.h"
+#include "JsonArrayReader.h"
 #include "PageScript.h"
 
 #include <QJsonDocument>
@@ -18,21 +19,43 @@ constexpr qsizetype kChunk = 400;
 const QString kWorldName = QString::fromLatin1(kPageWorldName);
 const QString kListenerGroup = QStringLiteral("bramblequill-listeners");
 
-ChromiumDocument::ElementState parseState(const QJsonArray& a) {
-    ChromiumDocument::ElementState s;
-    s.id = a.at(0).toString().toUtf8();
-    s.name = a.at(1).toString().toUtf8();
-    s.type = a.at(2).toString().toUtf8();
-    s.value = a.at(3).toString().toUtf8();
-    s.checked = a.at(4).toInt() != 0;
-    s.length = a.at(5).toInt();
-    s.selectedIndex = a.at(6).toInt(-1);
-    for (const QJsonValue& text : a.at(7).toArray()) {
-        s.optionTexts.append(text.toString().toUtf8());
+// One element's description; false when it is not one. *textsLeftOut says that the option texts
+// are null: a change that kept the options sends none.
+bool readState(JsonArrayReader& r, ChromiumDocument::ElementState* s, bool* textsLeftOut = nullptr) {
+    int checked = 0;
+    if (!r.enter() || !r.readString(&s->id) || !r.readString(&s->name) || !r.readString(&s->type) ||
+        !r.readString(&s->value) || !r.readInt(&checked) || !r.readInt(&s->length) || !r.readInt(&s->selectedIndex)) {
+        return false;
     }
-    s.predictable = a.at(8).toInt() != 0;
-    s.form = a.at(9).toInt(-1);
-    return s;
+    s->checked = checked != 0;
+    const bool left = r.readNull();
+    if (textsLeftOut) {
+        *textsLeftOut = left;
+    }
+    s->optionTexts.clear();
+    if (!left) {
+        if (!r.enter()) {
+            return false;
+        }
+        while (!r.atArrayEnd()) {
+            QByteArray text;
+            if (!r.readString(&text)) {
+                return false;
+            }
+            s->optionTexts.append(text);
+        }
+        r.leave();
+    }
+    int predictable = 0;
+    s->predictable = false;
+    s->form = -1;
+    if (!r.atArrayEnd()) {
+        if (!r.readInt(&predictable) || !r.readInt(&s->form)) {
+            return false;
+        }
+        s->predictable = predictable != 0;
+    }
+    return r.leave();
 }
 
 // Listeners that the program's writes and clicks cannot set off: events of loading, the window,
@@ -75,13 +98,15 @@ bool harmlessListener(const QString& type) {
     return harmless.contains(type);
 }
 
-// The value of a script's answer packed by JSON.stringify([value]).
-QJsonValue unpackJson(const DevToolsConnection::Reply& reply, bool* ok) {
-    const QJsonValue text = reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toString().toUtf8(), &error);
-    *ok = reply.ok && text.isString() && error.error == QJsonParseError::NoError && document.isArray();
-    return *ok ? document.array().at(0) : QJsonValue();
+// The text of a script's answer packed by JSON.stringify([value]), ready to read the value.
+bool enterAnswer(const DevToolsConnection::Reply& reply, QByteArray* text, JsonArrayReader* reader) {
+    const QJsonValue value = reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
+    if (!reply.ok || !value.isString()) {
+        return false;
+    }
+    *text = value.toString().toUtf8();
+    *reader = JsonArrayReader(*text);
+    return reader->enter();
 }
 
 // The object a listener probe answered with.
@@ -156,10 +181,9 @@ bool ChromiumDocument::isUsable() {
     return ensureWorld();
 }
 
-QJsonValue ChromiumDocument::evaluate(const QString& expression, bool* ok, bool withProbes) {
-    *ok = false;
+bool ChromiumDocument::evaluate(const QString& expression, QByteArray* answer, bool withProbes) {
     if (!ensureWorld()) {
-        return {};
+        return false;
     }
     // The answer comes back as one JSON text: the browser hands a string over far faster than the
     // same data as a tree of protocol values.
@@ -191,13 +215,15 @@ QJsonValue ChromiumDocument::evaluate(const QString& expression, bool* ok, bool 
     if (!reply.ok) {
         // The frame's document has gone (navigated away, frame removed).
         m_dead = true;
-        return {};
+        return false;
     }
-    if (reply.result.contains(QStringLiteral("exceptionDetails"))) {
-        return {};
+    const QJsonValue value = reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
+    if (reply.result.contains(QStringLiteral("exceptionDetails")) || !value.isString()) {
+        return false;
     }
     m_helperInstalled = true;
-    return unpackJson(reply, ok);
+    *answer = value.toString().toUtf8();
+    return true;
 }
 
 bool ChromiumDocument::sessionRoot() const {
@@ -330,58 +356,78 @@ bool ChromiumDocument::noPageListeners() {
     if (!traits) {
         return quiet;
     }
-    const auto traitsReply = m_connection->wait(traits);
-    bool traitsRead = false;
-    const QJsonArray lists = unpackJson(traitsReply, &traitsRead).toArray();
-    if (!traitsRead || lists.size() != m_lists.size()) {
+    // [[[predictable, form], ...] per list]; any other shape leaves every click unpredicted.
+    QByteArray answer;
+    JsonArrayReader r{QByteArrayView()};
+    if (!enterAnswer(m_connection->wait(traits), &answer, &r) || !r.enter()) {
         return false;
     }
     for (qsizetype l = 0; l < m_lists.size(); ++l) {
-        const QJsonArray list = lists.at(l).toArray();
-        if (list.size() != m_lists[l].size()) {
+        if (!r.enter()) {
             return false;
         }
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            m_lists[l][i].predictable = list.at(i).toArray().at(0).toInt() != 0;
-            m_lists[l][i].form = list.at(i).toArray().at(1).toInt(-1);
+        for (ElementState& element : m_lists[l]) {
+            int predictable = 0;
+            if (!r.enter() || !r.readInt(&predictable) || !r.readInt(&element.form) || !r.leave()) {
+                return false;
+            }
+            element.predictable = predictable != 0;
+        }
+        if (!r.atArrayEnd() || !r.leave()) {
+            return false;
         }
     }
-    m_traitsKnown = true;
-    return quiet;
+    m_traitsKnown = r.atArrayEnd();
+    return quiet && m_traitsKnown;
 }
 
-int ChromiumDocument::storeList(const QJsonArray& list) {
-    const int id = list.at(0).toInt(-1);
-    if (id < 0) {
+int ChromiumDocument::storeList(JsonArrayReader& r) {
+    // [list id, [description, ...]]
+    int id = -1;
+    if (!r.enter() || !r.readInt(&id) || id < 0 || !r.enter()) {
+        return -1;
+    }
+    QList<ElementState> states;
+    while (!r.atArrayEnd()) {
+        ElementState state;
+        if (!readState(r, &state)) {
+            return -1;
+        }
+        states.append(std::move(state));
+    }
+    if (!r.leave() || !r.leave()) {
         return -1;
     }
     while (m_lists.size() <= id) {
         m_lists.append(QList<ElementState>());
     }
-    QList<ElementState> states;
-    for (const QJsonValue& element : list.at(1).toArray()) {
-        states.append(parseState(element.toArray()));
-    }
     m_lists[id] = std::move(states);
     return id;
 }
 
-void ChromiumDocument::applyChanges(const QJsonArray& changes) {
-    for (const QJsonValue& change : changes) {
-        const QJsonArray c = change.toArray();
-        const int list = c.at(0).toInt(-1);
-        const int index = c.at(1).toInt(-1);
+bool ChromiumDocument::applyChanges(JsonArrayReader& r) {
+    // [[list, index, description], ...]
+    if (!r.enter()) {
+        return false;
+    }
+    while (!r.atArrayEnd()) {
+        int list = -1;
+        int index = -1;
+        ElementState now;
+        bool textsLeftOut = false;
+        if (!r.enter() || !r.readInt(&list) || !r.readInt(&index) || !readState(r, &now, &textsLeftOut) || !r.leave()) {
+            return false;
+        }
         if (list < 0 || list >= m_lists.size() || index < 0 || index >= m_lists[list].size()) {
             continue;
         }
         ElementState& state = m_lists[list][index];
-        const QJsonArray now = c.at(2).toArray();
-        QList<QByteArray> texts = state.optionTexts;
-        state = parseState(now);
-        if (now.at(7).isNull()) {
-            state.optionTexts = texts;
+        if (textsLeftOut) {
+            now.optionTexts = state.optionTexts;
         }
+        state = std::move(now);
     }
+    return r.leave();
 }
 
 void ChromiumDocument::sendChunk() {
@@ -452,20 +498,23 @@ QString ChromiumDocument::opsJson(const PageOps& ops) {
     return out;
 }
 
-bool ChromiumDocument::runQueued(const QString& then, QJsonValue* thenResult) {
+bool ChromiumDocument::runQueued(int readTag, int* readList) {
     joinHeldOps();
-    const QString expression = QStringLiteral("[__bramblequill.run(%1, true), %2]")
-                                   .arg(opsJson(m_ops), then.isEmpty() ? QStringLiteral("null") : then);
+    const QString then = readTag >= 0 ? QStringLiteral("__bramblequill.read(%1)").arg(readTag) : QStringLiteral("null");
+    const QString expression = QStringLiteral("[__bramblequill.run(%1, true), %2]").arg(opsJson(m_ops), then);
     m_ops = PageOps();
     m_clickQueued = false;
-    bool ok = false;
-    const QJsonArray result = evaluate(expression, &ok).toArray();
-    if (!ok) {
+    // [[failed, changes], read]
+    QByteArray answer;
+    if (!evaluate(expression, &answer)) {
         return false;
     }
-    applyChanges(result.at(0).toArray().at(1).toArray());
-    if (thenResult) {
-        *thenResult = result.at(1);
+    JsonArrayReader r(answer);
+    if (!r.enter() || !r.enter() || !r.enter() || !r.skipValue() || !applyChanges(r) || !r.leave()) {
+        return false;
+    }
+    if (readList) {
+        *readList = storeList(r);
     }
     return true;
 }
@@ -475,7 +524,7 @@ void ChromiumDocument::flush() {
                    !m_clickQueued)) {
         return;
     }
-    runQueued(QString(), nullptr);
+    runQueued(-1, nullptr);
 }
 
 QList<ElementPtr> ChromiumDocument::elements(ElementTag tag) {
@@ -488,16 +537,18 @@ QList<ElementPtr> ChromiumDocument::elements(ElementTag tag) {
     } else if (m_lists.isEmpty() && m_ops.isEmpty()) {
         // The first look at this document reads all four tags in one script.
         m_tab->flushDocuments(this);
-        bool ok = false;
-        const QJsonArray all = evaluate(m_writesExpected ? QStringLiteral("__bramblequill.readAll(true)")
-                                                         : QStringLiteral("__bramblequill.readAll()"),
-                                        &ok, true)
-                                   .toArray();
-        if (!ok) {
+        QByteArray answer;
+        if (!evaluate(m_writesExpected ? QStringLiteral("__bramblequill.readAll(true)")
+                                       : QStringLiteral("__bramblequill.readAll()"),
+                      &answer, true)) {
+            return {};
+        }
+        JsonArrayReader r(answer);
+        if (!r.enter() || !r.enter()) {
             return {};
         }
         for (int i = 0; i < 4; ++i) {
-            m_prefetched[i] = storeList(all.at(i).toArray());
+            m_prefetched[i] = storeList(r);
         }
         m_traitsKnown = m_writesExpected;
         list = m_prefetched[t];
@@ -505,11 +556,9 @@ QList<ElementPtr> ChromiumDocument::elements(ElementTag tag) {
         m_opsSinceRead = false;
     } else {
         m_tab->flushDocuments(this);
-        QJsonValue read;
-        if (!runQueued(QStringLiteral("__bramblequill.read(%1)").arg(t), &read)) {
+        if (!runQueued(t, &list)) {
             return {};
         }
-        list = storeList(read.toArray());
         m_prefetched.fill(-1);
         m_opsSinceRead = false;
     }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class DevToolsConnection;
+class JsonArrayReader;
 class ChromiumTab;
 
 // One frame's document of a live tab. Elements are read in bulk: the first elements() call reads
@@ -82,16 +83,19 @@ private:
     void postListenerQueries();
     bool sessionRoot() const;
     void predictClick(int list, int index);
-    // Runs the queued operations, and then `then` (a helper call), in one script; false when the
+    // Runs the queued operations in one script, and then (with readTag 0 or more) reads the
+    // elements of that tag into a new list, whose number goes to *readList; false when the
     // frame's document has gone.
-    bool runQueued(const QString& then, QJsonValue* thenResult);
+    bool runQueued(int readTag, int* readList);
     void sendChunk();
     // Puts the operations held back on a page without listeners into the queue.
     void joinHeldOps();
-    void applyChanges(const QJsonArray& changes);
-    int storeList(const QJsonArray& list);
+    // Readers of the helper's answers; false or -1 when the answer does not have its shape.
+    bool applyChanges(JsonArrayReader& r);
+    int storeList(JsonArrayReader& r);
     void orderFrames(QList<QString>* children);
-    QJsonValue evaluate(const QString& expression, bool* ok, bool withProbes = false);
+    // Runs expression in the program's world; *answer is the JSON text of [its value].
+    bool evaluate(const QString& expression, QByteArray* answer, bool withProbes = false);
 
     std::shared_ptr<ChromiumTab> m_tab;
     std::shared_ptr<DevToolsConnection> m_connection;
