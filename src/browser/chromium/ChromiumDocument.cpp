@@ -15,6 +15,10 @@ namespace {
 
 // Operations sent in one script while more are being queued.
 constexpr qsizetype kChunk = 400;
+// On a page without listeners everything waits for flush() (a browser lays the page out again
+// between two scripts, and before each click of a list once the page changed), up to a script of
+// this many operations.
+constexpr qsizetype kQuietChunk = 20000;
 
 const QString kWorldName = QString::fromLatin1(kPageWorldName);
 const QString kListenerGroup = QStringLiteral("bramblequill-listeners");
@@ -431,15 +435,7 @@ bool ChromiumDocument::applyChanges(JsonArrayReader& r) {
 }
 
 void ChromiumDocument::sendChunk() {
-    if (m_quiet && !m_clickQueued) {
-        // Text and selection writes wait for the last script: a browser lays the page out again
-        // between two scripts, and before every click of a list whose page changed since.
-        m_heldClicks.append(m_ops);
-        m_ops = std::move(m_heldClicks);
-        m_heldClicks = PageOps();
-    } else {
-        joinHeldOps();
-    }
+    joinHeldOps();
     if (!m_helperInstalled || !ensureWorld()) {
         m_ops = PageOps();
         return;
@@ -468,28 +464,40 @@ QString ChromiumDocument::opsJson(const PageOps& ops) {
     // Written by hand: a fill sends thousands of these, and they are all numbers but the values.
     QString out;
     out.reserve(ops.size() * 16);
+    const auto number = [&out](int n) { out += QString::number(n); };
     out += QLatin1Char('[');
     for (const PageOp& op : ops) {
         if (out.size() > 1) {
             out += QLatin1Char(',');
         }
-        out += QLatin1Char('[') + QString::number(op.list) + QLatin1Char(',') + QString::number(op.index) +
-               QLatin1Char(',') + QString::number(int(op.code)) + QLatin1Char(',');
+        out += QLatin1Char('[');
+        number(op.list);
+        out += QLatin1Char(',');
+        number(op.index);
+        out += QLatin1Char(',');
+        number(int(op.code));
+        out += QLatin1Char(',');
         if (op.code != SetValue) {
-            out += QString::number(op.number);
+            number(op.number);
         } else {
             out += QLatin1Char('"');
-            for (const QChar c : op.text) {
-                const char16_t u = c.unicode();
+            const QChar* text = op.text.constData();
+            qsizetype run = 0; // the start of the characters that go as they are
+            for (qsizetype i = 0; i < op.text.size(); ++i) {
+                const char16_t u = text[i].unicode();
+                if (u != '"' && u != '\\' && u >= 0x20 && u != 0x2028 && u != 0x2029) {
+                    continue;
+                }
+                out.append(text + run, i - run);
                 if (u == '"' || u == '\\') {
                     out += QLatin1Char('\\');
-                    out += c;
-                } else if (u < 0x20 || u == 0x2028 || u == 0x2029) {
-                    out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+                    out += text[i];
                 } else {
-                    out += c;
+                    out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
                 }
+                run = i + 1;
             }
+            out.append(text + run, op.text.size() - run);
             out += QLatin1Char('"');
         }
         out += QLatin1Char(']');
@@ -634,7 +642,8 @@ void ChromiumDocument::queue(int list, int index, OpCode code, const QString& te
         m_ops.append(op);
         m_opsSinceRead = true;
     }
-    if (m_ops.size() + m_heldClicks.size() >= kChunk && !(m_quiet && !m_clickQueued)) {
+    const qsizetype queued = m_ops.size() + m_heldClicks.size() + m_heldWrites.size();
+    if (queued >= (m_quiet && !m_clickQueued ? kQuietChunk : kChunk)) {
         sendChunk();
     }
 }

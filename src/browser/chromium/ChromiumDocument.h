@@ -26,7 +26,14 @@ class ChromiumTab;
 // events on any node, shadow tree or the window) cannot change beyond their own effects: there
 // writes and clicks of a known effect (a check box, a radio button, a select, a text field) are
 // applied to the snapshot at once and stay queued, and all four lists of the first look serve
-// until something of an unknown effect is queued.
+// until something of an unknown effect is queued. The queue then goes in one script at flush():
+// clicks that change nothing first, then check box and radio button operations in their order,
+// then text and selection writes, so that the browser lays the page out once rather than before
+// every click.
+//
+// A fill says so before its first read (prepareForWrites()): that read then brings what the
+// listener check and the click predictions need, and the listener check is asked for while the
+// read runs.
 class ChromiumDocument : public Document, public std::enable_shared_from_this<ChromiumDocument> {
 public:
     struct ElementState {

@@ -1,9 +1,9 @@
 #include "ChromiumTab.h"
-#include "PageScript.h"
 
 #include "ChromiumBrowser.h"
 #include "ChromiumDocument.h"
 #include "DevToolsConnection.h"
+#include "PageScript.h"
 
 #include <QJsonArray>
 

@@ -6,8 +6,7 @@
 #include <cstdio>
 
 DevToolsConnection::DevToolsConnection(std::unique_ptr<DevToolsTransport> transport, QObject* parent)
-    : QObject(parent), m_transport(std::move(transport)),
-      m_trace(qEnvironmentVariableIsSet("BQ_DEVTOOLS_TRACE")) {
+    : QObject(parent), m_transport(std::move(transport)), m_trace(qEnvironmentVariableIsSet("BQ_DEVTOOLS_TRACE")) {
     m_clock.start();
     connect(m_transport.get(), &DevToolsTransport::messageReceived, this, &DevToolsConnection::receive);
     connect(m_transport.get(), &DevToolsTransport::closed, this, [this](const QString& reason) {

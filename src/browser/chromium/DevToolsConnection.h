@@ -2,9 +2,9 @@
 
 #include "DevToolsTransport.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "JsonArrayReader.h"
 
 #include <QChar>
+#include <climits>
 
 namespace {
 
@@ -160,16 +161,20 @@ bool JsonArrayReader::readInt(int* out) {
         *out = 0;
         return true;
     }
-    const qsizetype start = m_at;
-    if (m_at < m_text.size() && m_text[m_at] == '-') {
+    const bool negative = m_text[m_at] == '-';
+    if (negative) {
         ++m_at;
     }
-    while (m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '9') {
-        ++m_at;
+    const qsizetype digits = m_at;
+    qint64 value = 0;
+    while (m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '9' && value <= INT_MAX) {
+        value = value * 10 + (m_text[m_at++] - '0');
     }
-    bool ok = false;
-    *out = QByteArray(m_text.data() + start, m_at - start).toInt(&ok);
-    return ok || fail();
+    if (m_at == digits || value > INT_MAX || (m_at < m_text.size() && (m_text[m_at] == '.' || m_text[m_at] == 'e'))) {
+        return fail(); // the helper sends only integers that fit
+    }
+    *out = int(negative ? -value : value);
+    return true;
 }
 
 bool JsonArrayReader::readNull() {
