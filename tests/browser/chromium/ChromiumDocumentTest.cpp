@@ -160,36 +160,43 @@ const QByteArray kQuietPage = R"(<html><body>
 
 TEST(ChromiumDocument, ClicksOnAPageWithoutListenersAreSeenAsThePageDoesThem) {
     REQUIRE_BROWSER();
-    OpenTab open{LiveBrowser::instance().open(LiveBrowser::instance().page("/quiet.html", kQuietPage))};
-    ASSERT_TRUE(open.tab);
-    DocumentPtr document = open.tab->document();
-    ASSERT_TRUE(document);
-    const auto inputs = document->elements(ElementTag::Input);
-    ASSERT_EQ(inputs.size(), 6);
-    inputs[3]->click();
-    EXPECT_TRUE(inputs[3]->checked());
-    inputs[1]->click(); // a2 unchecks a1 of its form, not b1 of the other form
-    EXPECT_FALSE(inputs[0]->checked());
-    EXPECT_TRUE(inputs[1]->checked());
-    EXPECT_TRUE(inputs[2]->checked());
-    inputs[4]->click(); // disabled: the click does nothing
-    EXPECT_FALSE(inputs[4]->checked());
-    inputs[5]->setChecked(true);
-    inputs[5]->click();
-    EXPECT_FALSE(inputs[5]->checked());
-    const auto selects = document->elements(ElementTag::Select);
-    ASSERT_EQ(selects.size(), 1);
-    selects[0]->setSelectedIndex(1);
-    selects[0]->click();
-    EXPECT_EQ(selects[0]->selectedIndex(), 1);
-    inputs[3]->click();
-    inputs[3]->click();
-    EXPECT_TRUE(inputs[3]->checked());
-    document->flush();
-    EXPECT_EQ(pageValue(open.tab, QStringLiteral("['a1', 'a2', 'b1', 'box', 'off', 'labelled'].map((id) => "
-                                                 "document.getElementById(id).checked).concat("
-                                                 "document.getElementById('sel').selectedIndex)")),
-              "[false,true,true,true,false,false,1]");
+    // Read as a capture reads, and as a fill reads after saying that writes follow.
+    for (const bool told : {false, true}) {
+        SCOPED_TRACE(told ? "told" : "not told");
+        OpenTab open{LiveBrowser::instance().open(LiveBrowser::instance().page("/quiet.html", kQuietPage))};
+        ASSERT_TRUE(open.tab);
+        DocumentPtr document = open.tab->document();
+        ASSERT_TRUE(document);
+        if (told) {
+            document->prepareForWrites();
+        }
+        const auto inputs = document->elements(ElementTag::Input);
+        ASSERT_EQ(inputs.size(), 6);
+        inputs[3]->click();
+        EXPECT_TRUE(inputs[3]->checked());
+        inputs[1]->click(); // a2 unchecks a1 of its form, not b1 of the other form
+        EXPECT_FALSE(inputs[0]->checked());
+        EXPECT_TRUE(inputs[1]->checked());
+        EXPECT_TRUE(inputs[2]->checked());
+        inputs[4]->click(); // disabled: the click does nothing
+        EXPECT_FALSE(inputs[4]->checked());
+        inputs[5]->setChecked(true);
+        inputs[5]->click();
+        EXPECT_FALSE(inputs[5]->checked());
+        const auto selects = document->elements(ElementTag::Select);
+        ASSERT_EQ(selects.size(), 1);
+        selects[0]->setSelectedIndex(1);
+        selects[0]->click();
+        EXPECT_EQ(selects[0]->selectedIndex(), 1);
+        inputs[3]->click();
+        inputs[3]->click();
+        EXPECT_TRUE(inputs[3]->checked());
+        document->flush();
+        EXPECT_EQ(pageValue(open.tab, QStringLiteral("['a1', 'a2', 'b1', 'box', 'off', 'labelled'].map((id) => "
+                                                     "document.getElementById(id).checked).concat("
+                                                     "document.getElementById('sel').selectedIndex)")),
+                  "[false,true,true,true,false,false,1]");
+    }
 }
 
 // Page code that a click can set off, wherever it listens: the read after the click sees its work.
@@ -209,17 +216,24 @@ TEST(ChromiumDocument, ListenersOnTheWindowAnAncestorOrInAnAttributeStillRunBefo
   root.querySelector('p').addEventListener('click', () => { document.getElementById('mirror').value = 'seen'; });
 </script>)"},
     };
-    for (const auto& [path, body] : pages) {
-        SCOPED_TRACE(path.toStdString());
-        OpenTab open{LiveBrowser::instance().open(LiveBrowser::instance().page(path, "<html>" + body + "</html>"))};
-        ASSERT_TRUE(open.tab);
-        DocumentPtr document = open.tab->document();
-        ASSERT_TRUE(document);
-        const auto inputs = document->elements(ElementTag::Input);
-        ASSERT_EQ(inputs.size(), 2);
-        inputs[0]->click();
-        EXPECT_EQ(inputs[1]->value(), "seen");
-        EXPECT_TRUE(inputs[0]->checked());
+    // Told of the writes beforehand, as a fill does, the listeners are asked for along with the
+    // first read; otherwise at the first click.
+    for (const bool told : {false, true}) {
+        for (const auto& [path, body] : pages) {
+            SCOPED_TRACE(path.toStdString() + (told ? " told" : ""));
+            OpenTab open{LiveBrowser::instance().open(LiveBrowser::instance().page(path, "<html>" + body + "</html>"))};
+            ASSERT_TRUE(open.tab);
+            DocumentPtr document = open.tab->document();
+            ASSERT_TRUE(document);
+            if (told) {
+                document->prepareForWrites();
+            }
+            const auto inputs = document->elements(ElementTag::Input);
+            ASSERT_EQ(inputs.size(), 2);
+            inputs[0]->click();
+            EXPECT_EQ(inputs[1]->value(), "seen");
+            EXPECT_TRUE(inputs[0]->checked());
+        }
     }
 }
 
