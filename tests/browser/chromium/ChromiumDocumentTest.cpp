@@ -27,6 +27,17 @@ struct OpenTab {
     ~OpenTab() { LiveBrowser::close(tab); }
 };
 
+// The top document of a page opened in a tab of its own, told (as a fill tells it) or not that
+// writes follow; null when either cannot be had.
+DocumentPtr openDocument(OpenTab* open, const QByteArray& path, const QByteArray& html, bool told) {
+    open->tab = LiveBrowser::instance().open(LiveBrowser::instance().page(path, html));
+    DocumentPtr document = open->tab ? open->tab->document() : nullptr;
+    if (document && told) {
+        document->prepareForWrites();
+    }
+    return document;
+}
+
 const QByteArray kMixedPage = R"(<html><head><title>Mixed</title></head><body><form>
 <input type="text" name=" a " id="ia" value="x">
 <input type="checkbox" name="c" checked>
@@ -163,13 +174,9 @@ TEST(ChromiumDocument, ClicksOnAPageWithoutListenersAreSeenAsThePageDoesThem) {
     // Read as a capture reads, and as a fill reads after saying that writes follow.
     for (const bool told : {false, true}) {
         SCOPED_TRACE(told ? "told" : "not told");
-        OpenTab open{LiveBrowser::instance().open(LiveBrowser::instance().page("/quiet.html", kQuietPage))};
-        ASSERT_TRUE(open.tab);
-        DocumentPtr document = open.tab->document();
+        OpenTab open;
+        DocumentPtr document = openDocument(&open, "/quiet.html", kQuietPage, told);
         ASSERT_TRUE(document);
-        if (told) {
-            document->prepareForWrites();
-        }
         const auto inputs = document->elements(ElementTag::Input);
         ASSERT_EQ(inputs.size(), 6);
         inputs[3]->click();
@@ -221,13 +228,9 @@ TEST(ChromiumDocument, ListenersOnTheWindowAnAncestorOrInAnAttributeStillRunBefo
     for (const bool told : {false, true}) {
         for (const auto& [path, body] : pages) {
             SCOPED_TRACE(path.toStdString() + (told ? " told" : ""));
-            OpenTab open{LiveBrowser::instance().open(LiveBrowser::instance().page(path, "<html>" + body + "</html>"))};
-            ASSERT_TRUE(open.tab);
-            DocumentPtr document = open.tab->document();
+            OpenTab open;
+            DocumentPtr document = openDocument(&open, path, "<html>" + body + "</html>", told);
             ASSERT_TRUE(document);
-            if (told) {
-                document->prepareForWrites();
-            }
             const auto inputs = document->elements(ElementTag::Input);
             ASSERT_EQ(inputs.size(), 2);
             inputs[0]->click();
