@@ -66,6 +66,10 @@ TEST_F(HotKeys, AKeyAnotherClientHoldsIsRefused) {
     GlobalHotKeys probe;
     ASSERT_TRUE(probe.registerStoredHotKey(0x005A0006, 1)); // learn that the key exists...
     probe.unregisterAll();
+    // The server serves its clients in no set order: a round trip on the program's own
+    // connection makes sure the release is carried out before the other client asks.
+    xcb_connection_t* own = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
     // ...then grab it on the other connection for every keycode that could carry it.
     for (int code = setup->min_keycode; code <= setup->max_keycode; ++code)
         xcb_grab_key(other, 1, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, xcb_keycode_t(code), XCB_GRAB_MODE_ASYNC,
