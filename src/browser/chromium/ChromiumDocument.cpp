@@ -102,15 +102,15 @@ bool harmlessListener(const QString& type) {
     return harmless.contains(type);
 }
 
-// The text of a script's answer packed by JSON.stringify([value]), ready to read the value.
-bool enterAnswer(const DevToolsConnection::Reply& reply, QByteArray* text, JsonArrayReader* reader) {
+// The JSON text a helper call answered with (it packs its value with JSON.stringify); false when
+// the script failed.
+bool answerText(const DevToolsConnection::Reply& reply, QByteArray* text) {
     const QJsonValue value = reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
-    if (!reply.ok || !value.isString()) {
+    if (!reply.ok || reply.result.contains(QStringLiteral("exceptionDetails")) || !value.isString()) {
         return false;
     }
     *text = value.toString().toUtf8();
-    *reader = JsonArrayReader(*text);
-    return reader->enter();
+    return true;
 }
 
 // The object a listener probe answered with.
@@ -221,12 +221,10 @@ bool ChromiumDocument::evaluate(const QString& expression, QByteArray* answer, b
         m_dead = true;
         return false;
     }
-    const QJsonValue value = reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
-    if (reply.result.contains(QStringLiteral("exceptionDetails")) || !value.isString()) {
+    if (!answerText(reply, answer)) {
         return false;
     }
     m_helperInstalled = true;
-    *answer = value.toString().toUtf8();
     return true;
 }
 
@@ -362,8 +360,11 @@ bool ChromiumDocument::noPageListeners() {
     }
     // [[[predictable, form], ...] per list]; any other shape leaves every click unpredicted.
     QByteArray answer;
-    JsonArrayReader r{QByteArrayView()};
-    if (!enterAnswer(m_connection->wait(traits), &answer, &r) || !r.enter()) {
+    if (!answerText(m_connection->wait(traits), &answer)) {
+        return false;
+    }
+    JsonArrayReader r(answer);
+    if (!r.enter() || !r.enter()) {
         return false;
     }
     for (qsizetype l = 0; l < m_lists.size(); ++l) {
