@@ -190,6 +190,14 @@ protected:
         return p.readAllStandardOutput().trimmed();
     }
     // The first window whose title matches, waiting for it to appear.
+    // Starts the program on the test desktop; its main window, or empty when none came.
+    QByteArray startProgram() {
+        m_program.setProcessEnvironment(m_env);
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(BQ_PROGRAM, {});
+        return m_program.waitForStarted() ? waitForWindow("^Bramble Quill$") : QByteArray();
+    }
+
     QByteArray waitForWindow(const QString& title, int timeoutMs = 20000) {
         QElapsedTimer t;
         t.start();
@@ -253,11 +261,7 @@ QString field(const QJsonObject& form, const QString& name) {
 }
 
 TEST_F(EndToEnd, SaveFillAndSubmitAPageWithTheHotKeys) {
-    m_program.setProcessEnvironment(m_env);
-    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_program.start(BQ_PROGRAM, {});
-    ASSERT_TRUE(m_program.waitForStarted());
-    const QByteArray mainWindow = waitForWindow("^Bramble Quill$");
+    const QByteArray mainWindow = startProgram();
     ASSERT_FALSE(mainWindow.isEmpty());
 
     // The tray icon sits at the right end of the tray; its menu opens the program's browser.
@@ -329,11 +333,7 @@ TEST_F(EndToEnd, SaveFillAndSubmitAPageWithTheHotKeys) {
 }
 
 TEST_F(EndToEnd, ClosingHidesInTheTrayAndASecondStartBringsTheWindowBack) {
-    m_program.setProcessEnvironment(m_env);
-    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_program.start(BQ_PROGRAM, {});
-    ASSERT_TRUE(m_program.waitForStarted());
-    const QByteArray mainWindow = waitForWindow("^Bramble Quill$");
+    const QByteArray mainWindow = startProgram();
     ASSERT_FALSE(mainWindow.isEmpty());
     QThread::msleep(1500); // the tray icon docks: closing then hides rather than minimises
 

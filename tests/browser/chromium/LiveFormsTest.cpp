@@ -74,6 +74,19 @@ QList<QByteArray> namesOf(const FieldList& fields) {
     return names;
 }
 
+// Fills the tab's page with the form as the program does, and waits until the page has it; false
+// when the page has no document.
+bool fillTab(const std::shared_ptr<ChromiumTab>& tab, const FormRecord& form, FillMode mode,
+             const AppSettings& settings, ScriptedReporter& reporter) {
+    EventLoopWaiter waiter;
+    DocumentPtr document = tab->document();
+    if (!document)
+        return false;
+    FillDocument(*document, form, mode, FillContext{settings, reporter, waiter});
+    document->flush();
+    return true;
+}
+
 } // namespace
 
 TEST(LiveForms, CaptureKeepsTheFieldOrderOfEachDocumentThenItsFramesDepthFirst) {
@@ -119,11 +132,7 @@ TEST(LiveForms, FillUnderEachLinkingRestoresEveryValueInEveryFrame) {
         ASSERT_TRUE(open.tab);
         const AppSettings settings; // the defaults: the click handlers run too
         ScriptedReporter reporter;
-        EventLoopWaiter waiter;
-        DocumentPtr document = open.tab->document();
-        ASSERT_TRUE(document);
-        FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
-        document->flush();
+        ASSERT_TRUE(fillTab(open.tab, form, FillModeFill, settings, reporter));
         LiveBrowser::waitMs(50); // the controlled input renders again
         EXPECT_EQ(capture(open.tab), form.fields);
         EXPECT_TRUE(reporter.texts().isEmpty()) << reporter.texts().join(QLatin1Char('\n')).toStdString();
@@ -145,11 +154,7 @@ TEST(LiveForms, FillAndSubmitClicksTheMarkedButtonAndTheServerSeesTheForm) {
     AppSettings settings;
     settings.fillSubmitDelayMs = 1;
     ScriptedReporter reporter;
-    EventLoopWaiter waiter;
-    DocumentPtr document = open.tab->document();
-    ASSERT_TRUE(document);
-    FillDocument(*document, form, FillModeFillSubmit, FillContext{settings, reporter, waiter});
-    document->flush();
+    ASSERT_TRUE(fillTab(open.tab, form, FillModeFillSubmit, settings, reporter));
     TestHttpServer::Request request;
     ASSERT_TRUE(live.a().waitForRequest("/submitted", 10000, &request));
     EXPECT_EQ(request.method, "POST");
@@ -171,11 +176,7 @@ TEST(LiveForms, SelectProblemsAreReportedAndTheFillGoesOn) {
     AppSettings settings;
     settings.selectFieldsBy = 0; // by the stored option number
     ScriptedReporter reporter;
-    EventLoopWaiter waiter;
-    DocumentPtr document = open.tab->document();
-    ASSERT_TRUE(document);
-    FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
-    document->flush();
+    ASSERT_TRUE(fillTab(open.tab, form, FillModeFill, settings, reporter));
     EXPECT_EQ(reporter.lines(),
               (QStringList{QStringLiteral("ATTENTION!: There is no option N 6 in the 'few' field"),
                            QStringLiteral("ATTENTION!: For 'named' field option N 2 with value 'y' doesn't match the "
