@@ -78,7 +78,7 @@ CsvImportResult failed(CsvImportStatus status, const QString& detail = QString()
 } // namespace
 
 CsvImportResult ImportCsvFile(const QString& path, CsvHeaderFormat format, FormList& forms, CsvImportChoice& choice,
-                              qint32 selectFieldsBy, Reporter& reporter) {
+                              qint32 selectFieldsBy, Reporter& reporter, int maxForms) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failed(CsvImportStatus::CannotOpen, file.errorString());
@@ -100,7 +100,12 @@ CsvImportResult ImportCsvFile(const QString& path, CsvHeaderFormat format, FormL
     FormList added;
     qint64 record = 0;
     while (reader.ReadCsvRecord(cells)) {
-        ++record;
+        if (++record > maxForms) {
+            const QString why =
+                QStringLiteral("The file holds more than %1 records; one import makes at most %1 forms.").arg(maxForms);
+            reporter.error(why);
+            return failed(CsvImportStatus::NotReadable, why);
+        }
         FormRecord form;
         form.name = importedFormName(settings.formName, record, forms, added);
         form.title = settings.titleFromColumn ? QByteArray() : settings.title;
