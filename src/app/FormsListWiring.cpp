@@ -2,6 +2,7 @@
 
 #include "CImport.h"
 #include "CMainWindow.h"
+#include "EventLoopWaiter.h"
 
 #include <QFileDialog>
 
@@ -57,4 +58,42 @@ void MainWindowFormsList::sortOrderChanged() {
         &m_window, [this] { m_window.runCommand(CmdRebuildForms); }, Qt::QueuedConnection);
 }
 
-void MainWindowFormsList::openBatchMode(QWidget*) {}
+void MainWindowFormsList::openBatchMode(QWidget* owner) {
+    CBatch dialog(m_window.forms(), m_window.settings(), m_window.reporter(), *this, owner);
+    dialog.exec();
+}
+
+bool MainWindowFormsList::deleteForm(int index) {
+    const int before = m_window.forms().count();
+    m_window.setRequestedPage(PageFirstEditor + index);
+    m_window.runCommand(CmdDeleteWithoutAsking);
+    return m_window.forms().count() == before - 1;
+}
+
+void MainWindowFormsList::reloadEditorPage(int index) {
+    m_window.setRequestedPage(PageFirstEditor + index);
+    m_window.runCommand(CmdReloadEditor);
+}
+
+void MainWindowFormsList::requestFill(int index, int mode) {
+    m_window.requestFill(index, mode);
+    // The fill ends its own busy state; the batch still runs.
+    if (m_submitRunning)
+        m_window.setBrowserCommandRunning(true);
+}
+
+Waiter& MainWindowFormsList::waiter() {
+    static EventLoopWaiter fallback;
+    return m_waiter ? *m_waiter : fallback;
+}
+
+void MainWindowFormsList::setSubmitRunning(bool running) {
+    m_submitRunning = running;
+    m_window.setBrowserCommandRunning(running);
+}
+
+void MainWindowFormsList::setBrowsers(BrowserSet* browsers, FillTarget* fillTarget, Waiter* waiter) {
+    m_browsers = browsers;
+    m_fillTarget = fillTarget;
+    m_waiter = waiter;
+}
