@@ -6,6 +6,7 @@
 #include "DataFolder.h"
 #include "EventLoopWaiter.h"
 #include "FormDialogs.h"
+#include "FormsListWiring.h"
 #include "GlobalHotKeys.h"
 #include "LiveBrowsers.h"
 #include "MessageBoxes.h"
@@ -64,5 +65,7 @@ int CMainApp::run(int argc, char** argv) {
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&window] { window.ExitProgram(); });
     window.InitMainWindow();
+    if (auto* formsList = window.findChild<MainWindowFormsList*>())
+        formsList->setBrowsers(&browsers.browserSet(), &browsers.fillTarget(), &waiter);
     return app.exec();
 }

@@ -3,7 +3,9 @@
 #include "CPage.h"
 #include "CWindowLeftPanel.h"
 #include "CWindowRightPanel.h"
+#include "CWindowSaved.h"
 #include "CWindowSavedNewItem.h"
+#include "FormsListWiring.h"
 #include "GlobalHotKeys.h"
 #include "Images.h"
 #include "SplitterBar.h"
@@ -479,6 +481,13 @@ void CMainWindow::SaveAll() {
 
 void CMainWindow::buildPages() {
     for (const FixedPage& fixed : kFixedPages) {
+        if (fixed.number == PageFormsList) {
+            auto* host = new MainWindowFormsList(*this);
+            auto* page = new CWindowSaved(m_settings, m_forms, m_reporter, *host, m_rightPanel);
+            page->hide();
+            m_pages.insert(fixed.number, page);
+            continue;
+        }
         auto* page = new CPage(fixed.number, fixed.minimum, m_rightPanel);
         auto* layout = new QVBoxLayout(page);
         auto* title = new QLabel(QString::fromLatin1(fixed.title), page);

@@ -55,6 +55,8 @@ public:
     CPage* page(int pageNumber) const { return m_pages.value(pageNumber); }
     int currentPage() const { return m_currentPage; }
     int requestedPage() const { return m_requestedPage; }
+    // Commands 311 and 312 act on the form of the page number set here (the batch mode sets it).
+    void setRequestedPage(int pageNumber) { m_requestedPage = pageNumber; }
     QSize pageMinimumSize() const { return {m_pageMinWidth, m_pageMinHeight}; }
     const QList<CWindowSavedNewItem*>& editorPages() const { return m_editorPages; }
     CWindowLeftPanel* leftPanel() const { return m_leftPanel; }
