@@ -62,6 +62,45 @@ protected:
     }
 };
 
+// A stored hot key as the user writes it ("Ctrl+Alt+F"), for messages.
+QString hotKeyText(quint32 stored) {
+    const quint32 key = HotKeyCode(stored);
+    const quint32 flags = HotKeyFlags(stored);
+    QStringList parts;
+    if (flags & 2)
+        parts << QStringLiteral("Ctrl");
+    if (flags & 1)
+        parts << QStringLiteral("Shift");
+    if (flags & 4)
+        parts << QStringLiteral("Alt");
+    if (flags & 8)
+        parts << QStringLiteral("Super");
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        parts << QString(QChar(char16_t(key)));
+    else if (key >= 0x70 && key <= 0x87)
+        parts << QStringLiteral("F%1").arg(key - 0x6F);
+    else
+        parts << QStringLiteral("key %1").arg(key);
+    return parts.join(QLatin1Char('+'));
+}
+
+// Why a hot key does not work; empty when it does or when none was set.
+QString hotKeyFailureText(HotKeyRegistration result) {
+    switch (result) {
+    case HotKeyRegistration::Registered:
+    case HotKeyRegistration::NoKey:
+        return {};
+    case HotKeyRegistration::Unavailable:
+        return QStringLiteral("this desktop lets no program take system-wide keys (an X11 display, or XWayland "
+                              "under Wayland, is needed)");
+    case HotKeyRegistration::UnknownKey:
+        return QStringLiteral("the keyboard has no such key");
+    case HotKeyRegistration::Refused:
+        return QStringLiteral("another program already uses it");
+    }
+    return {};
+}
+
 } // namespace
 
 CMainWindow::CMainWindow(AppSettings& settings, FormList& forms, AppStorage& storage, Reporter& reporter,
@@ -601,9 +640,28 @@ void CMainWindow::onSplitterMoved(int delta) {
 void CMainWindow::registerHotKeys() {
     if (!m_hotKeys)
         return;
-    m_hotKeys->registerStoredHotKey(m_settings.hotKeySave, HotKeySaveId);
-    m_hotKeys->registerStoredHotKey(m_settings.hotKeyFill, HotKeyFillId);
-    m_hotKeys->registerStoredHotKey(m_settings.hotKeyFillSubmit, HotKeyFillSubmitId);
+    const struct {
+        quint32 stored;
+        int id;
+        const char* name;
+    } keys[] = {
+        {m_settings.hotKeySave, HotKeySaveId, "Save web form"},
+        {m_settings.hotKeyFill, HotKeyFillId, "Fill web form"},
+        {m_settings.hotKeyFillSubmit, HotKeyFillSubmitId, "Fill and submit"},
+    };
+    QStringList failed;
+    for (const auto& key : keys) {
+        const QString why = hotKeyFailureText(m_hotKeys->registerStoredHotKey(key.stored, key.id));
+        if (!why.isEmpty())
+            failed << QStringLiteral("\"%1\" (%2): %3").arg(QLatin1String(key.name), hotKeyText(key.stored), why);
+    }
+    // The program works on without them (Go and the batch commands still fill), so it says which
+    // keys are missing and carries on.
+    if (!failed.isEmpty())
+        m_reporter.message(displayName(), QString(),
+                           QStringLiteral("These hot keys could not be registered and will not work:\n") +
+                               failed.join(QLatin1Char('\n')),
+                           ReportIcon::Message);
 }
 
 int CMainWindow::forcedFormIndex() const {

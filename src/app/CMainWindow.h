@@ -80,7 +80,8 @@ public:
     // The form whose editor page is on show, or -1.
     int formOnShow() const;
 
-    // Hot keys: 162 save, 164 fill, 166 fill and submit.
+    // Hot keys: 162 save, 164 fill, 166 fill and submit. Registers the stored three and says which
+    // of them could not be had.
     void registerHotKeys();
     void onHotKey(int id);
     int forcedFormIndex() const;

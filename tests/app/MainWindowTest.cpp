@@ -1,7 +1,9 @@
 #include "CWindowRightPanel.h"
+#include "GlobalHotKeys.h"
 #include "ShellFixture.h"
 #include "SplitterBar.h"
 #include "TrayMenu.h"
+#include "WebFormCommands.h"
 
 #include <QAction>
 #include <QTest>
@@ -9,7 +11,36 @@
 
 namespace {
 const QString kReset = "Warning: You didn't apply any changes. Do you want to reset them?";
-}
+
+// Takes every key it is not told to refuse; a refused one gets the result the test gives it.
+class ScriptedHotKeys : public GlobalHotKeys {
+public:
+    QHash<int, HotKeyRegistration> refusals;
+    QHash<int, quint32> registered;
+
+    HotKeyRegistration registerStoredHotKey(quint32 stored, int id) override {
+        registered.remove(id);
+        if (HotKeyCode(stored) == 0)
+            return HotKeyRegistration::NoKey;
+        const HotKeyRegistration result = refusals.value(id, HotKeyRegistration::Registered);
+        if (result == HotKeyRegistration::Registered)
+            registered.insert(id, stored);
+        return result;
+    }
+    void unregisterHotKey(int id) override { registered.remove(id); }
+    void unregisterAll() override { registered.clear(); }
+    bool isRegistered(int id) const override { return registered.contains(id); }
+};
+
+// Counts the commands the hot keys reach.
+class CountingWebCommands : public WebFormCommands {
+public:
+    int captures = 0;
+    QList<int> fills;
+    void CaptureWebForm() override { ++captures; }
+    void FillWebForm(int mode, int) override { fills << mode; }
+};
+} // namespace
 
 TEST(MainWindow, StartsOnTheSettingsPageWithTheToolsTreeAndEveryPageRegistered) {
     Shell shell({"bank", "mail"});
@@ -290,4 +321,45 @@ TEST(MainWindow, APlacementOffEveryScreenComesBackOntoTheMainScreen) {
     CMainWindow& w = shell.start();
     EXPECT_NE(QGuiApplication::screenAt(w.geometry().center()), nullptr);
     EXPECT_GE(w.splitter()->x(), 0);
+}
+
+TEST(MainWindow, HotKeysThatCannotBeRegisteredAreNamedAndTheProgramRunsOnWithTheOthers) {
+    const QString heading = "Bramble Quill: These hot keys could not be registered and will not work:\n";
+    const struct {
+        QHash<int, HotKeyRegistration> refusals;
+        quint32 fillSubmitKey;
+        QStringList reports;
+    } cases[] = {
+        {{}, 0x005A0006, {}},
+        {{}, 0x00000006, {}}, // a key set to none is no failure
+        {{{HotKeyFillId, HotKeyRegistration::Refused}, {HotKeyFillSubmitId, HotKeyRegistration::UnknownKey}},
+         0x00700003, // Ctrl+Shift+F1
+         {heading + "\"Fill web form\" (Ctrl+Alt+F): another program already uses it\n"
+                    "\"Fill and submit\" (Ctrl+Shift+F1): the keyboard has no such key"}},
+        {{{HotKeySaveId, HotKeyRegistration::Unavailable}},
+         0x005A0006,
+         {heading + "\"Save web form\" (Ctrl+Alt+W): this desktop lets no program take system-wide keys (an X11 "
+                    "display, or XWayland under Wayland, is needed)"}},
+    };
+    for (const auto& c : cases) {
+        Shell shell({"bank"});
+        ScriptedHotKeys keys;
+        keys.refusals = c.refusals;
+        shell.hotKeys = &keys;
+        shell.storage.storedSettings.hotKeyFillSubmit = c.fillSubmitKey;
+        CMainWindow& w = shell.start();
+        EXPECT_EQ(shell.reporter.lines(), c.reports);
+        EXPECT_EQ(w.currentPage(), PageSettings);
+
+        // The keys that were had still lead to their commands.
+        CountingWebCommands web;
+        w.setWebFormCommands(&web);
+        for (int id : {HotKeySaveId, HotKeyFillId, HotKeyFillSubmitId})
+            if (keys.isRegistered(id))
+                emit keys.activated(id);
+        EXPECT_EQ(web.captures, keys.isRegistered(HotKeySaveId) ? 1 : 0);
+        EXPECT_EQ(web.fills.size(), int(keys.isRegistered(HotKeyFillId)) + int(keys.isRegistered(HotKeyFillSubmitId)));
+        w.runCommand(CmdExit);
+        EXPECT_TRUE(keys.registered.isEmpty()); // exit gives every key back
+    }
 }

@@ -73,6 +73,7 @@ struct Shell {
     FormList forms;
     ScriptedReporter reporter;
     ScriptedDialogs dialogs;
+    GlobalHotKeys* hotKeys = nullptr;
     std::unique_ptr<CMainWindow> window;
 
     explicit Shell(const QList<QByteArray>& names = {}, int width = 1000) {
@@ -82,7 +83,7 @@ struct Shell {
         storage.storedSettings.windowHeight = 700;
     }
     CMainWindow& start() {
-        window = std::make_unique<CMainWindow>(settings, forms, storage, reporter, dialogs);
+        window = std::make_unique<CMainWindow>(settings, forms, storage, reporter, dialogs, hotKeys);
         window->InitMainWindow();
         return *window;
     }
