@@ -141,7 +141,7 @@ void BrowserCommands::CaptureWebForm() {
     m_window.ShowPage(PageFirstEditor + index);
 }
 
-void BrowserCommands::FillWebForm(int mode, int forcedFormIndex) {
+void BrowserCommands::FillWebForm(FillMode mode, int forcedFormIndex) {
     if (!enter())
         return;
     BusyScope scope(m_busy, m_window);
@@ -168,8 +168,7 @@ void BrowserCommands::FillWebForm(int mode, int forcedFormIndex) {
         return;
     WindowFormChoice dialog(m_window);
     const FillContext context{m_window.settings(), reporter, m_waiter};
-    FillRecognisedPage(*document, forms, page, mode == 1 ? FillModeFillSubmit : FillModeFill, forcedFormIndex, context,
-                       m_choice, dialog);
+    FillRecognisedPage(*document, forms, page, mode, forcedFormIndex, context, m_choice, dialog);
     document->flush();
 }
 

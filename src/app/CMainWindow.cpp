@@ -160,20 +160,20 @@ void CMainWindow::placeWindow() {
     }
     setGeometry(placement);
     layOut();
-    switch (m_settings.windowShowState) {
-    case 0:
+    switch (WindowShowState(m_settings.windowShowState)) {
+    case ShowHidden:
         // Stays in the tray; without a tray it must stay reachable, so it starts minimised.
         if (QSystemTrayIcon::isSystemTrayAvailable())
             hide();
         else
             showMinimized();
         break;
-    case 2:
-    case 6:
-    case 7:
+    case ShowMinimized:
+    case ShowMinimize:
+    case ShowMinNoActive:
         showMinimized();
         break;
-    case 3:
+    case ShowMaximized:
         showMaximized();
         break;
     default:
@@ -197,7 +197,10 @@ void CMainWindow::ExitProgram() {
         m_settings.windowWidth = normal.width();
         m_settings.windowHeight = normal.height();
     }
-    m_settings.windowShowState = !isVisible() ? 0 : isMinimized() ? 2 : isMaximized() ? 3 : 1;
+    m_settings.windowShowState = !isVisible()    ? ShowHidden
+                                 : isMinimized() ? ShowMinimized
+                                 : isMaximized() ? ShowMaximized
+                                                 : ShowNormal;
     if (m_splitter)
         m_settings.splitterPosition = m_splitter->x();
 
@@ -455,24 +458,29 @@ void CMainWindow::OpenMainWindow() {
     ++m_showCount;
     if (m_settings.protectWithPassword && !isVisible()) {
         if (m_checkProtectPassword && !m_checkProtectPassword()) {
-            m_settings.windowShowState = 0;
+            m_settings.windowShowState = ShowHidden;
             return;
         }
-        if (m_settings.windowShowState == 0)
-            m_settings.windowShowState = 1;
+        if (m_settings.windowShowState == ShowHidden)
+            m_settings.windowShowState = ShowNormal;
     }
-    int command = 1;
+    WindowShowState command = ShowNormal;
     if (m_showCount == 1 || (!isMinimized() && isVisible()) || m_settings.protectWithPassword)
-        command = m_settings.windowShowState;
+        command = WindowShowState(m_settings.windowShowState);
     // Opening the window never hides it, even when the stored state is "hidden".
-    if (command == 0)
-        command = 1;
-    if (command == 2 || command == 6 || command == 7)
+    switch (command) {
+    case ShowMinimized:
+    case ShowMinimize:
+    case ShowMinNoActive:
         showMinimized();
-    else if (command == 3)
+        break;
+    case ShowMaximized:
         showMaximized();
-    else
+        break;
+    default:
         showNormal();
+        break;
+    }
     raise();
     activateWindow();
 }
@@ -488,7 +496,7 @@ void CMainWindow::onSecondStart() {
     activateWindow();
 }
 
-void CMainWindow::requestFill(int formIndex, int mode) {
+void CMainWindow::requestFill(int formIndex, FillMode mode) {
     if (m_webCommands)
         m_webCommands->FillWebForm(mode, formIndex);
 }
@@ -679,10 +687,10 @@ void CMainWindow::onHotKey(int id) {
         m_webCommands->CaptureWebForm();
         break;
     case HotKeyFillId:
-        m_webCommands->FillWebForm(0, forcedFormIndex());
+        m_webCommands->FillWebForm(FillModeFill, forcedFormIndex());
         break;
     case HotKeyFillSubmitId:
-        m_webCommands->FillWebForm(1, forcedFormIndex());
+        m_webCommands->FillWebForm(FillModeFillSubmit, forcedFormIndex());
         break;
     default:
         break;

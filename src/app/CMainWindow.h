@@ -3,6 +3,7 @@
 #include "AppIds.h"
 #include "AppSettings.h"
 #include "AppStorage.h"
+#include "FillContext.h"
 #include "FormDialogs.h"
 #include "FormList.h"
 #include "Reporter.h"
@@ -85,8 +86,8 @@ public:
     void registerHotKeys();
     void onHotKey(int id);
     int forcedFormIndex() const;
-    // Message 10003 of Go and the batch submit: fill with that form, mode 0 fill, 1 fill and submit.
-    void requestFill(int formIndex, int mode);
+    // Message 10003 of Go and the batch submit: fill with that form.
+    void requestFill(int formIndex, FillMode mode);
 
     // Lock state, set at start-up from the settings and later by locking and unlocking.
     bool formsLocked() const { return m_formsLocked; }

@@ -36,9 +36,9 @@ public:
 class CountingWebCommands : public WebFormCommands {
 public:
     int captures = 0;
-    QList<int> fills;
+    QList<FillMode> fills;
     void CaptureWebForm() override { ++captures; }
-    void FillWebForm(int mode, int) override { fills << mode; }
+    void FillWebForm(FillMode mode, int) override { fills << mode; }
 };
 } // namespace
 
@@ -235,7 +235,7 @@ TEST(MainWindow, ExitStoresThePlacementAndAHiddenWindowStaysInTheTrayNextTime) {
     w.hide();
     w.runCommand(CmdTrayExit);
     ASSERT_TRUE(w.hasExited());
-    EXPECT_EQ(shell.storage.storedSettings.windowShowState, 0);
+    EXPECT_EQ(shell.storage.storedSettings.windowShowState, ShowHidden);
     EXPECT_EQ(shell.storage.storedSettings.windowWidth, 900);
     EXPECT_EQ(shell.storage.storedSettings.windowHeight, 650);
     EXPECT_EQ(shell.storage.storedSettings.splitterPosition, 180);
