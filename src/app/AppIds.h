@@ -14,6 +14,11 @@ enum PageNumber : int {
     PageFirstEditor = 10101,
 };
 
+// Form i's editor page.
+constexpr PageNumber EditorPage(int formIndex) {
+    return PageNumber(PageFirstEditor + formIndex);
+}
+
 // Command ids of the toolbar, the tray menu and the pages.
 enum CommandId : int {
     CmdLockUnlock = 64,

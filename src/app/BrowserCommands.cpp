@@ -137,8 +137,8 @@ void BrowserCommands::CaptureWebForm() {
         m_window.registerEditorPage(index);
     }
     m_window.BuildNavigationTree(TreeVariant::Forms);
-    m_window.SelectPage(PageFirstEditor + index);
-    m_window.ShowPage(PageFirstEditor + index);
+    m_window.SelectPage(EditorPage(index));
+    m_window.ShowPage(EditorPage(index));
 }
 
 void BrowserCommands::FillWebForm(FillMode mode, int forcedFormIndex) {

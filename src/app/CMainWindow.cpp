@@ -133,7 +133,7 @@ void CMainWindow::InitMainWindow() {
         for (int i = 0; i < m_forms.count(); ++i)
             registerEditorPage(i);
     }
-    m_leftPanel = new CWindowLeftPanel(this, m_forms, [this](int page) { return ShowPage(page); });
+    m_leftPanel = new CWindowLeftPanel(this, m_forms, [this](PageNumber page) { return ShowPage(page); });
     m_splitter = new SplitterBar(this);
     connect(m_splitter, &SplitterBar::moved, this, &CMainWindow::onSplitterMoved);
     const int top = m_toolBar->sizeHint().height();
@@ -375,7 +375,7 @@ void CMainWindow::runCommand(int command) {
         }
         break;
     case CmdRebuildForms: {
-        const int asked = m_requestedPage;
+        const PageNumber asked = m_requestedPage;
         BuildNavigationTree(TreeVariant::Forms);
         SelectPage(asked);
         break;
@@ -427,7 +427,7 @@ void CMainWindow::helpCommand() {
     BuildNavigationTree(TreeVariant::Help);
 }
 
-void CMainWindow::showHelpPage(int pageNumber) {
+void CMainWindow::showHelpPage(PageNumber pageNumber) {
     if (!ConfirmLeavePage())
         return;
     OpenMainWindow();
@@ -437,7 +437,7 @@ void CMainWindow::showHelpPage(int pageNumber) {
 }
 
 bool CMainWindow::ConfirmLeavePage() {
-    for (int number : {int(PageSettings), int(PageFillSettings)}) {
+    for (PageNumber number : {PageSettings, PageFillSettings}) {
         CPage* p = m_pages.value(number);
         if (p && p->hasUnappliedChanges()) {
             if (!m_reporter.question(QStringLiteral("Warning"), QString(), kResetQuestion, ReportIcon::Question))
@@ -557,13 +557,13 @@ void CMainWindow::BuildNavigationTree(TreeVariant variant) {
         m_leftPanel->BuildNavigationTree(variant, m_settings.sortFormsByName);
 }
 
-void CMainWindow::SelectPage(int pageNumber) {
+void CMainWindow::SelectPage(PageNumber pageNumber) {
     if (m_leftPanel)
         m_leftPanel->SelectPage(pageNumber);
 }
 
-int CMainWindow::ShowPage(int n) {
-    if (n == 0)
+int CMainWindow::ShowPage(PageNumber n) {
+    if (n == PageNone)
         return 1;
     m_requestedPage = n;
     if (!ConfirmLeavePage())

@@ -50,12 +50,12 @@ public:
     void onSecondStart();
 
     // Pages and navigation.
-    int ShowPage(int pageNumber);
-    void SelectPage(int pageNumber);
+    int ShowPage(PageNumber pageNumber);
+    void SelectPage(PageNumber pageNumber);
     void BuildNavigationTree(TreeVariant variant);
-    CPage* page(int pageNumber) const { return m_pages.value(pageNumber); }
-    int currentPage() const { return m_currentPage; }
-    int requestedPage() const { return m_requestedPage; }
+    CPage* page(PageNumber pageNumber) const { return m_pages.value(pageNumber); }
+    PageNumber currentPage() const { return m_currentPage; }
+    PageNumber requestedPage() const { return m_requestedPage; }
     QSize pageMinimumSize() const { return {m_pageMinWidth, m_pageMinHeight}; }
     const QList<CWindowSavedNewItem*>& editorPages() const { return m_editorPages; }
     CWindowLeftPanel* leftPanel() const { return m_leftPanel; }
@@ -132,7 +132,7 @@ private:
     void layOut();
     void updateMinimumSize();
     void sizePageOnShow();
-    void showHelpPage(int pageNumber);
+    void showHelpPage(PageNumber pageNumber);
     void toolsCommand();
     void helpCommand();
     bool nameLoopForNewForm(QByteArray* name, bool trimFirst);
@@ -159,8 +159,8 @@ private:
     QSystemTrayIcon* m_trayIcon = nullptr;
     TrayMenu* m_trayMenu = nullptr;
 
-    int m_currentPage = 0;
-    int m_requestedPage = 0;
+    PageNumber m_currentPage = PageNone;
+    PageNumber m_requestedPage = PageNone;
     int m_pageMinWidth = 450;
     int m_pageMinHeight = 450;
     int m_showCount = 0;

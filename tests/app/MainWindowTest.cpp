@@ -50,16 +50,16 @@ TEST(MainWindow, StartsOnTheSettingsPageWithTheToolsTreeAndEveryPageRegistered) 
     EXPECT_TRUE(w.isPressed(CmdTools));
     EXPECT_EQ(shell.treeTexts(), QStringList({"Settings", "Form filling settings", "Forms list", "  bank", "  mail"}));
     const struct {
-        int page;
+        PageNumber page;
         QSize minimum;
-    } pages[] = {{PageSettings, {560, 535}},    {PageFillSettings, {560, 535}},   {PageHelp, {450, 450}},
-                 {PageAbout, {450, 400}},       {PageCheckUpdates, {470, 420}},   {PageFormsList, {450, 450}},
-                 {PageFirstEditor, {450, 500}}, {PageFirstEditor + 1, {450, 500}}};
+    } pages[] = {{PageSettings, {560, 535}},    {PageFillSettings, {560, 535}}, {PageHelp, {450, 450}},
+                 {PageAbout, {450, 400}},       {PageCheckUpdates, {470, 420}}, {PageFormsList, {450, 450}},
+                 {PageFirstEditor, {450, 500}}, {EditorPage(1), {450, 500}}};
     for (const auto& p : pages) {
         ASSERT_NE(w.page(p.page), nullptr) << p.page;
         EXPECT_EQ(w.page(p.page)->minimumPageSize(), p.minimum) << p.page;
     }
-    EXPECT_EQ(w.page(PageFirstEditor + 2), nullptr);
+    EXPECT_EQ(w.page(EditorPage(2)), nullptr);
     EXPECT_EQ(w.pageMinimumSize(), QSize(560, 535));
     EXPECT_EQ(w.windowTitle(), "Bramble Quill");
 }
@@ -85,7 +85,7 @@ TEST(MainWindow, TreeVariantsAndSortingTouchOnlyTheTree) {
     EXPECT_EQ(shell.treeTexts(),
               QStringList({"Settings", "Form filling settings", "Forms list", "  Bank", "  mail", "  zoo"}));
     // The sorted tree still leads to each form's own page number.
-    EXPECT_EQ(w.leftPanel()->itemForPage(PageFirstEditor + 1)->text(0), "Bank");
+    EXPECT_EQ(w.leftPanel()->itemForPage(EditorPage(1))->text(0), "Bank");
     EXPECT_EQ(shell.forms.name(0), "mail");
 
     w.runCommand(CmdHelpPages);
@@ -257,7 +257,7 @@ TEST(MainWindow, TheForcedFormIsTheEditorOnShowOnlyWithUseCurrentForm) {
     Shell shell({"a", "b"});
     CMainWindow& w = shell.start();
     EXPECT_EQ(w.forcedFormIndex(), -1); // the Settings page
-    shell.click(PageFirstEditor + 1);
+    shell.click(EditorPage(1));
     EXPECT_EQ(w.forcedFormIndex(), 1);
     shell.settings.useCurrentForm = false;
     EXPECT_EQ(w.forcedFormIndex(), -1);

@@ -99,5 +99,5 @@ struct Shell {
         }
         return out;
     }
-    void click(int pageNumber) { tree()->setCurrentItem(window->leftPanel()->itemForPage(pageNumber)); }
+    void click(PageNumber pageNumber) { tree()->setCurrentItem(window->leftPanel()->itemForPage(pageNumber)); }
 };
