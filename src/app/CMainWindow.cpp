@@ -120,14 +120,14 @@ CMainWindow::~CMainWindow() = default;
 
 void CMainWindow::InitMainWindow() {
     m_storage.LoadSettings(m_settings, m_reporter);
-    m_encrypted = m_settings.formsEncryption;
-    m_formsLocked = m_settings.formsEncryption;
-    m_storage.setFormsStates(m_encrypted, m_formsLocked);
+    m_storage.setEncryptionState(m_settings.formsEncryption ? EncryptionState::Encrypted
+                                                            : EncryptionState::NotEncrypted);
+    m_storage.setFormsLockState(m_settings.formsEncryption ? FormsLockState::Locked : FormsLockState::Unlocked);
 
     buildToolBar();
     m_rightPanel = new CWindowRightPanel(this);
     buildPages();
-    if (!m_encrypted) {
+    if (m_storage.encryptionState() == EncryptionState::NotEncrypted) {
         // An enciphered file waits on disk until the user unlocks it.
         m_storage.LoadForms(m_forms, m_reporter);
         for (int i = 0; i < m_forms.count(); ++i)
@@ -263,7 +263,7 @@ void CMainWindow::buildToolBar() {
             runCommand(action->data().toInt());
         });
     }
-    setLockButtonLocked(m_formsLocked);
+    setLockButtonLocked(formsLocked());
     pressButton(CmdTools);
 }
 
@@ -290,9 +290,12 @@ void CMainWindow::setLockButtonLocked(bool locked) {
         a->setText(locked ? QStringLiteral("Unlock") : QStringLiteral("Lock"));
 }
 
+bool CMainWindow::formsLocked() const {
+    return m_storage.formsLockState() == FormsLockState::Locked;
+}
+
 void CMainWindow::setFormsLocked(bool locked) {
-    m_formsLocked = locked;
-    m_storage.setFormsStates(m_encrypted, m_formsLocked);
+    m_storage.setFormsLockState(locked ? FormsLockState::Locked : FormsLockState::Unlocked);
     setLockButtonLocked(locked);
 }
 
@@ -417,7 +420,7 @@ void CMainWindow::toolsCommand() {
     if (!ConfirmLeavePage())
         return;
     pressButton(CmdTools);
-    BuildNavigationTree(m_formsLocked ? TreeVariant::Locked : TreeVariant::Tools);
+    BuildNavigationTree(formsLocked() ? TreeVariant::Locked : TreeVariant::Tools);
 }
 
 void CMainWindow::helpCommand() {
@@ -572,7 +575,7 @@ int CMainWindow::ShowPage(PageNumber n) {
         shown->hide();
     if (CPage* next = m_pages.value(n)) {
         const bool editor = n >= PageFirstEditor;
-        if (!editor || !m_formsLocked) {
+        if (!editor || !formsLocked()) {
             next->show();
             next->raise();
             m_pageMinWidth = next->minimumPageSize().width();

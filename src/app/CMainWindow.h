@@ -89,8 +89,8 @@ public:
     // Message 10003 of Go and the batch submit: fill with that form.
     void requestFill(int formIndex, FillMode mode);
 
-    // Lock state, set at start-up from the settings and later by locking and unlocking.
-    bool formsLocked() const { return m_formsLocked; }
+    // The storage's lock state, set at start-up from the settings and later by locking and unlocking.
+    bool formsLocked() const;
     void setFormsLocked(bool locked);
 
     // Shows the window normally and in front, as a captured page's naming needs it.
@@ -164,8 +164,6 @@ private:
     int m_pageMinWidth = 450;
     int m_pageMinHeight = 450;
     int m_showCount = 0;
-    bool m_formsLocked = false;
-    bool m_encrypted = false;
     bool m_initialised = false;
     bool m_exited = false;
     bool m_browserCommandRunning = false;

@@ -54,7 +54,7 @@ void CMainWindow::CreateNewForm() {
         releaseButton(CmdNew);
         return;
     }
-    if (m_formsLocked) {
+    if (formsLocked()) {
         m_reporter.message(kAttention, QString(), kUnlock, ReportIcon::Message);
         return;
     }
@@ -76,8 +76,8 @@ void CMainWindow::CreateNewForm() {
 void CMainWindow::DuplicateForm() {
     if (!ConfirmLeavePage())
         return;
-    if (m_formsLocked || m_forms.isEmpty()) {
-        m_reporter.message(kAttention, QString(), m_formsLocked ? kUnlock : kEmpty, ReportIcon::Message);
+    if (formsLocked() || m_forms.isEmpty()) {
+        m_reporter.message(kAttention, QString(), formsLocked() ? kUnlock : kEmpty, ReportIcon::Message);
         return;
     }
     pressButton(CmdDuplicate);
@@ -111,8 +111,8 @@ void CMainWindow::DuplicateForm() {
 void CMainWindow::DeleteForm(bool ask) {
     if (!ConfirmLeavePage())
         return;
-    if (m_formsLocked || m_forms.isEmpty()) {
-        m_reporter.message(kAttention, QString(), m_formsLocked ? kUnlock : kEmpty, ReportIcon::Message);
+    if (formsLocked() || m_forms.isEmpty()) {
+        m_reporter.message(kAttention, QString(), formsLocked() ? kUnlock : kEmpty, ReportIcon::Message);
         return;
     }
     if (ask)

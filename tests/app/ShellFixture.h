@@ -39,7 +39,12 @@ public:
         ++formSaves;
         return true;
     }
-    void setFormsStates(bool, bool) override {}
+    EncryptionState encryption = EncryptionState::NotEncrypted;
+    FormsLockState lock = FormsLockState::Unlocked;
+    EncryptionState encryptionState() const override { return encryption; }
+    FormsLockState formsLockState() const override { return lock; }
+    void setEncryptionState(EncryptionState state) override { encryption = state; }
+    void setFormsLockState(FormsLockState state) override { lock = state; }
 };
 
 // Answers the New/Select Form dialog from a queue; an empty queue cancels.
