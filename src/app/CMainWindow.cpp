@@ -440,19 +440,16 @@ void CMainWindow::showHelpPage(PageNumber pageNumber) {
 }
 
 bool CMainWindow::ConfirmLeavePage() {
-    for (PageNumber number : {PageSettings, PageFillSettings}) {
-        CPage* p = m_pages.value(number);
-        if (p && p->hasUnappliedChanges()) {
-            if (!m_reporter.question(QStringLiteral("Warning"), QString(), kResetQuestion, ReportIcon::Question))
-                return false;
-            p->resetChanges();
-        }
-    }
+    // The two settings pages, then the editor page on show while its form exists. An editor page
+    // resets by reloading its form.
     const int i = m_currentPage - PageFirstEditor;
-    if (i >= 0 && i < m_forms.count() && i < m_editorPages.size() && m_editorPages.at(i)->hasUnappliedChanges()) {
+    CPage* editor = i >= 0 && i < m_forms.count() && i < m_editorPages.size() ? m_editorPages.at(i) : nullptr;
+    for (CPage* p : {page(PageSettings), page(PageFillSettings), editor}) {
+        if (!p || !p->hasUnappliedChanges())
+            continue;
         if (!m_reporter.question(QStringLiteral("Warning"), QString(), kResetQuestion, ReportIcon::Question))
             return false;
-        m_editorPages.at(i)->ReloadFromForms();
+        p->resetChanges();
     }
     return true;
 }
@@ -551,10 +548,6 @@ CWindowSavedNewItem* CMainWindow::registerEditorPage(int index) {
     return page;
 }
 
-QWidget* CMainWindow::pageWidget(int pageNumber) const {
-    return m_pages.value(pageNumber);
-}
-
 void CMainWindow::BuildNavigationTree(TreeVariant variant) {
     if (m_leftPanel)
         m_leftPanel->BuildNavigationTree(variant, m_settings.sortFormsByName);
@@ -571,7 +564,7 @@ int CMainWindow::ShowPage(PageNumber n) {
     m_requestedPage = n;
     if (!ConfirmLeavePage())
         return 1;
-    if (QWidget* shown = pageWidget(m_currentPage))
+    if (CPage* shown = page(m_currentPage))
         shown->hide();
     if (CPage* next = m_pages.value(n)) {
         const bool editor = n >= PageFirstEditor;
@@ -625,7 +618,7 @@ int CMainWindow::splitterMaximumFor(int clientWidth, int pageMinWidth) {
 }
 
 void CMainWindow::sizePageOnShow() {
-    if (QWidget* shown = pageWidget(m_currentPage))
+    if (CPage* shown = page(m_currentPage))
         shown->setGeometry(m_rightPanel->rect());
 }
 

@@ -137,7 +137,6 @@ private:
     void helpCommand();
     bool nameLoopForNewForm(QByteArray* name, bool trimFirst);
     void placeWindow();
-    QWidget* pageWidget(int pageNumber) const;
 
     AppSettings& m_settings;
     FormList& m_forms;
