@@ -228,6 +228,10 @@ TEST(BrowserCommands, ASecondCommandWhileOneWaitsIsRefused) {
     CMainWindow& w = shell.begin();
     const TestDocumentPtr page = loginPage()->copy(true);
     shell.open(page);
+    // The form's editor page is on show, so that deleting it would otherwise go ahead; the fill
+    // still recognises the page by its address.
+    shell.settings.useCurrentForm = false;
+    shell.click(EditorPage(0));
     int fillsDuringWait = 0;
     shell.waiter.during = [&] {
         const qsizetype before = page->events().size();
@@ -238,6 +242,8 @@ TEST(BrowserCommands, ASecondCommandWhileOneWaitsIsRefused) {
     w.onHotKey(HotKeyFillId);
     EXPECT_EQ(fillsDuringWait, 0);
     EXPECT_EQ(shell.forms.count(), 1);
+    EXPECT_EQ(w.currentPage(), EditorPage(0));
+    EXPECT_TRUE(shell.reporter.lines().isEmpty()) << shell.reporter.lines().join('\n').toStdString();
     EXPECT_TRUE(page->events().contains("go.click"));
     EXPECT_FALSE(shell.commands->busy());
 }

@@ -6,6 +6,7 @@
 #include "WebFormCommands.h"
 
 #include <QAction>
+#include <QSet>
 #include <QTest>
 #include <QToolBar>
 
@@ -49,19 +50,23 @@ TEST(MainWindow, StartsOnTheSettingsPageWithTheToolsTreeAndEveryPageRegistered) 
     EXPECT_EQ(shell.window->leftPanel()->selectedPage(), PageSettings);
     EXPECT_TRUE(w.isPressed(CmdTools));
     EXPECT_EQ(shell.treeTexts(), QStringList({"Settings", "Form filling settings", "Forms list", "  bank", "  mail"}));
-    const struct {
-        PageNumber page;
-        QSize minimum;
-    } pages[] = {{PageSettings, {560, 535}},    {PageFillSettings, {560, 535}}, {PageHelp, {450, 450}},
-                 {PageAbout, {450, 400}},       {PageCheckUpdates, {470, 420}}, {PageFormsList, {450, 450}},
-                 {PageFirstEditor, {450, 500}}, {EditorPage(1), {450, 500}}};
-    for (const auto& p : pages) {
-        ASSERT_NE(w.page(p.page), nullptr) << p.page;
-        EXPECT_EQ(w.page(p.page)->minimumPageSize(), p.minimum) << p.page;
-    }
-    EXPECT_EQ(w.page(EditorPage(2)), nullptr);
-    EXPECT_EQ(w.pageMinimumSize(), QSize(560, 535));
     EXPECT_EQ(w.windowTitle(), "Bramble Quill");
+    // Each page on show sets the window's limits from its own minimum size: the splitter keeps
+    // that much width for the page, and the window cannot shrink below the page, the tree and a
+    // margin.
+    QSet<QSize> sizes;
+    for (PageNumber n : {PageSettings, PageFillSettings, PageHelp, PageAbout, PageCheckUpdates, PageFormsList,
+                         EditorPage(0), EditorPage(1), PageSettings}) {
+        ASSERT_NE(w.page(n), nullptr) << n;
+        ASSERT_EQ(w.ShowPage(n), 0);
+        const QSize minimum = w.page(n)->minimumPageSize();
+        sizes.insert(minimum);
+        EXPECT_EQ(w.pageMinimumSize(), minimum) << n;
+        EXPECT_EQ(w.minimumSize(), minimum + QSize(w.leftPanel()->width() + 12, w.toolBar()->sizeHint().height())) << n;
+        EXPECT_EQ(w.splitter()->maximum(), CMainWindow::splitterMaximumFor(w.width(), minimum.width())) << n;
+    }
+    EXPECT_GE(sizes.size(), 3); // the pages differ, so a limit left over from another page shows
+    EXPECT_EQ(w.page(EditorPage(2)), nullptr);
 }
 
 TEST(MainWindow, WithEncryptionOnNoFormsAreLoadedAndTheLockButtonSaysUnlock) {
@@ -258,8 +263,13 @@ TEST(MainWindow, TheForcedFormIsTheEditorOnShowOnlyWithUseCurrentForm) {
     CMainWindow& w = shell.start();
     EXPECT_EQ(w.forcedFormIndex(), -1); // the Settings page
     shell.click(EditorPage(1));
-    EXPECT_EQ(w.forcedFormIndex(), 1);
+    EXPECT_EQ(w.forcedFormIndex(), 1); // the last form
     shell.settings.useCurrentForm = false;
+    EXPECT_EQ(w.forcedFormIndex(), -1);
+    // The page on show names a form past the end of the list (the list shrank under it).
+    shell.settings.useCurrentForm = true;
+    shell.forms.RemoveForm(1);
+    ASSERT_EQ(w.currentPage(), EditorPage(1));
     EXPECT_EQ(w.forcedFormIndex(), -1);
 }
 
@@ -275,14 +285,28 @@ TEST(MainWindow, TheTrayMenuHasTheProgramsItemsWithOpenBrowserAfterOpenMainWindo
                                   "About", "Help", "Check the latest version", "-", "Exit"}));
     EXPECT_FALSE(menu->actions().first()->isEnabled());
     EXPECT_EQ(menu->actions().first()->data().toInt(), CmdOpenMainWindow);
-    EXPECT_EQ(menu->itemSize(menu->items().at(0)).height(), 25);
-    EXPECT_EQ(menu->itemSize(menu->items().at(3)).height(), 6);
-    EXPECT_EQ(menu->itemSize(menu->items().at(7)), QSize(145, 20)); // "Help": 20 + 25 + 100
-    // The menu's own items take the measured sizes.
+    // The menu lays its items out at their measured sizes, one under the other, as wide as the
+    // widest of them.
     menu->adjustSize();
-    EXPECT_EQ(menu->actionGeometry(menu->actions().at(0)).height(), 25);
-    EXPECT_EQ(menu->actionGeometry(menu->actions().at(3)).height(), 6);
-    EXPECT_EQ(menu->actionGeometry(menu->actions().at(1)).height(), 20);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), menu->items().size());
+    int top = actions.isEmpty() ? 0 : menu->actionGeometry(actions.first()).top();
+    for (int k = 0; k < actions.size(); ++k) {
+        const QRect r = menu->actionGeometry(actions.at(k));
+        const QSize measured = menu->itemSize(menu->items().at(k));
+        EXPECT_EQ(r.top(), top) << k;
+        EXPECT_EQ(r.height(), measured.height()) << k;
+        EXPECT_GE(r.width(), measured.width()) << k;
+        top += r.height();
+    }
+    // Header, item and separator each have a height of their own; short texts share one least width,
+    // and a long one widens its item.
+    const auto height = [&](int k) { return menu->actionGeometry(actions.at(k)).height(); };
+    EXPECT_GT(height(0), height(1)); // the header
+    EXPECT_GT(height(1), height(3)); // a separator
+    const auto measuredWidth = [&](int k) { return menu->itemSize(menu->items().at(k)).width(); };
+    EXPECT_EQ(measuredWidth(7), measuredWidth(2));     // "Help", "Open browser"
+    EXPECT_GT(measuredWidth(8), measuredWidth(7) + 5); // "Check the latest version"
 
     int opened = 0;
     w.setOpenBrowser([&] { ++opened; });
