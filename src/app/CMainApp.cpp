@@ -7,12 +7,12 @@
 #include "EventLoopWaiter.h"
 #include "FormDialogs.h"
 #include "FormsListWiring.h"
-#include "GlobalHotKeys.h"
 #include "LiveBrowsers.h"
 #include "MessageBoxes.h"
 #include "SingleInstance.h"
 #include "Storage.h"
 #include "TerminationSignals.h"
+#include "X11GlobalHotKeys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,7 +48,7 @@ int CMainApp::run(int argc, char** argv) {
     Storage storage(dataFolder, reporter);
     FileAppStorage files(storage);
     WidgetFormDialogs dialogs;
-    GlobalHotKeys hotKeys;
+    X11GlobalHotKeys hotKeys;
     CMainWindow window(storage.settings, storage.forms, files, reporter, dialogs, &hotKeys);
     reporter.setOwner(&window);
     LiveBrowsers browsers(dataFolder);

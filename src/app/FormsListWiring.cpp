@@ -65,17 +65,17 @@ void MainWindowFormsList::openBatchMode(QWidget* owner) {
 
 bool MainWindowFormsList::deleteForm(int index) {
     const int before = m_window.forms().count();
-    m_window.setRequestedPage(PageFirstEditor + index);
+    m_window.setRequestedPage(EditorPage(index));
     m_window.runCommand(CmdDeleteWithoutAsking);
     return m_window.forms().count() == before - 1;
 }
 
 void MainWindowFormsList::reloadEditorPage(int index) {
-    m_window.setRequestedPage(PageFirstEditor + index);
+    m_window.setRequestedPage(EditorPage(index));
     m_window.runCommand(CmdReloadEditor);
 }
 
-void MainWindowFormsList::requestFill(int index, int mode) {
+void MainWindowFormsList::requestFill(int index, FillMode mode) {
     m_window.requestFill(index, mode);
     // The fill ends its own busy state; the batch still runs.
     if (m_submitRunning)

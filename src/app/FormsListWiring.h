@@ -27,7 +27,7 @@ public:
     void reloadEditorPage(int index) override;
     BrowserSet* browsers() override { return m_browsers; }
     FillTarget* fillTarget() override { return m_fillTarget; }
-    void requestFill(int index, int mode) override;
+    void requestFill(int index, FillMode mode) override;
     Waiter& waiter() override;
     void setSubmitRunning(bool running) override;
     // The program's browsers, given once they exist.

@@ -59,8 +59,8 @@ bool waitDelay(int delayMs, Waiter& waiter, BatchSubmitProgress& progress) {
 
 } // namespace
 
-BatchSubmitResult RunBatchSubmit(const QList<BatchSubmitForm>& forms, int delayMs, int mode, BrowserSet& browsers,
-                                 FillTarget& fillTarget, const std::function<void(int index, int mode)>& fill,
+BatchSubmitResult RunBatchSubmit(const QList<BatchSubmitForm>& forms, int delayMs, FillMode mode, BrowserSet& browsers,
+                                 FillTarget& fillTarget, const std::function<void(int index, FillMode mode)>& fill,
                                  Waiter& waiter, Reporter& reporter, BatchSubmitProgress& progress,
                                  const BatchSubmitTimings& timings) {
     BatchSubmitResult result;

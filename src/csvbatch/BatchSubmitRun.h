@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Browser.h"
+#include "FillContext.h"
 #include "OpenFormPage.h"
 #include "Reporter.h"
 
@@ -54,7 +55,7 @@ struct BatchSubmitResult {
 // after the first, checked or not), about:blank, the form's url, the wait for loading and the fill
 // request with fillTarget on that tab. Every wait goes through the waiter, so the window keeps
 // painting; Stop is looked at between forms and during the delay.
-BatchSubmitResult RunBatchSubmit(const QList<BatchSubmitForm>& forms, int delayMs, int mode, BrowserSet& browsers,
-                                 FillTarget& fillTarget, const std::function<void(int index, int mode)>& fill,
+BatchSubmitResult RunBatchSubmit(const QList<BatchSubmitForm>& forms, int delayMs, FillMode mode, BrowserSet& browsers,
+                                 FillTarget& fillTarget, const std::function<void(int index, FillMode mode)>& fill,
                                  Waiter& waiter, Reporter& reporter, BatchSubmitProgress& progress,
                                  const BatchSubmitTimings& timings = BatchSubmitTimings());

@@ -27,7 +27,7 @@ public:
     virtual BrowserSet* browsers() = 0;
     virtual FillTarget* fillTarget() = 0;
     // The fill request of the submit: fills the target tab with the form, and returns afterwards.
-    virtual void requestFill(int index, int mode) = 0;
+    virtual void requestFill(int index, FillMode mode) = 0;
     virtual Waiter& waiter() = 0;
     // While a submit runs, other browser commands and the toolbar wait for it.
     virtual void setSubmitRunning(bool running) { Q_UNUSED(running) }

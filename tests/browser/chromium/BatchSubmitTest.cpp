@@ -51,19 +51,19 @@ protected:
         QList<BatchSubmitForm> forms;
         for (int j = 0; j < records.size(); ++j)
             forms.append({records.at(j).name, records.at(j).url, checked.value(j)});
-        const auto fill = [this](int j, int mode) {
+        const auto fill = [this](int j, FillMode mode) {
             fillTimes.append(clock.elapsed());
             ASSERT_TRUE(fillTarget.tab);
             DocumentPtr document = fillTarget.tab->document();
             ASSERT_TRUE(document);
             const FillContext context{settings, reporter, waiter};
-            FillDocument(*document, records.at(j), mode == 1 ? FillModeFillSubmit : FillModeFill, context);
+            FillDocument(*document, records.at(j), mode, context);
             document->flush();
             if (stopAfterFirst)
                 progress.stop = true;
         };
         clock.start();
-        return RunBatchSubmit(forms, delayMs, 1, *set, fillTarget, fill, waiter, reporter, progress, timings);
+        return RunBatchSubmit(forms, delayMs, FillModeFillSubmit, *set, fillTarget, fill, waiter, reporter, progress, timings);
     }
     QList<QByteArray> submissions() const {
         QList<QByteArray> out;
