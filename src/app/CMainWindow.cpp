@@ -304,7 +304,7 @@ void CMainWindow::setFormsLocked(bool locked) {
 // ---- tray --------------------------------------------------------------------------------------
 
 void CMainWindow::buildTray() {
-    m_trayMenu = new TrayMenu(displayName());
+    m_trayMenu = new TrayMenu(displayName(), this); // owned by the window too, should Exit never run
     m_trayMenu->addItem(CmdOpenMainWindow, QStringLiteral("Open Main Window"), 90);
     m_trayMenu->addItem(CmdOpenBrowser, QStringLiteral("Open browser"), 95);
     m_trayMenu->addSeparatorItem();
