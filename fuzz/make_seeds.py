@@ -130,6 +130,13 @@ seeds = {
         'forgotten-and-cut.bin': b'{"id":3,"result":{}}\0{"id":1,"res',
         'not-json.bin': b'\0\0[1,2]\0{"id":"1"}\0',
     },
+    'bq_fuzz_devtools_endpoint': {
+        'version.bin': b'127.0.0.1:9222\0HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 84\r\n\r\n'
+                       b'{"Browser":"Chrome","webSocketDebuggerUrl":"ws://127.0.0.1:9222/devtools/browser/a"}',
+        'no-length.bin': b'[::1]:9222\0HTTP/1.1 200 OK\r\n\r\n{"webSocketDebuggerUrl":"ws://x/devtools/page/1"}',
+        'not-found.bin': b'localhost:1\0HTTP/1.1 404 Not Found\r\nContent-Length: -5\r\n\r\n',
+        'remote.bin': b'example.org:9222\0garbage',
+    },
 }
 
 CSV = {
