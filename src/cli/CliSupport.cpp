@@ -1,8 +1,9 @@
 #include "CliSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
-
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -18,6 +19,17 @@ void StderrReporter::message(const QString& caption, const QString& heading, con
 
 bool StderrReporter::question(const QString& caption, const QString& heading, const QString& text, ReportIcon icon) {
     message(caption, heading, text + QStringLiteral(" [answered Yes]"), icon);
+    return true;
+}
+
+void StderrReporter::fileError(const QString& path, int errorCode) {
+    error(FileOpenErrorText(path, errorCode));
+}
+
+bool ReportMissing(const QString& path, Reporter& reporter) {
+    if (QFileInfo::exists(path))
+        return false;
+    reporter.fileError(path, ENOENT);
     return true;
 }
 
