@@ -3,6 +3,8 @@
 #include "Storage.h"
 #include "TempFolder.h"
 
+#include <QDir>
+
 TEST(FileStorage, FormsAndPlacementSurviveARestart) {
     TempFolder folder;
     {
@@ -32,4 +34,17 @@ TEST(FileStorage, FormsAndPlacementSurviveARestart) {
     EXPECT_NE(w.page(PageFirstEditor), nullptr);
     EXPECT_EQ(w.geometry(), QRect(60, 70, 800, 640));
     EXPECT_TRUE(reporter.lines().isEmpty()) << reporter.lines().join('\n').toStdString();
+}
+
+TEST(FileStorage, AFailedSaveIsReportedThroughTheGivenReporter) {
+    TempFolder folder;
+    ScriptedReporter own;
+    Storage storage(folder.path(), own);
+    FileAppStorage files(storage);
+    QDir(folder.path()).mkdir(QStringLiteral("forms.dat")); // a folder where the file should be
+    ScriptedReporter given;
+    EXPECT_FALSE(files.SaveFormsFile(storage.forms, given));
+    EXPECT_EQ(given.lines(), QStringList{QStringLiteral("Error: File open error 21")}); // EISDIR
+    EXPECT_TRUE(own.lines().isEmpty());
+    EXPECT_TRUE(files.SaveSettings(storage.settings, given));
 }
