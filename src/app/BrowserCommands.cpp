@@ -168,9 +168,12 @@ void BrowserCommands::FillWebForm(int mode, int forcedFormIndex) {
         return;
     WindowFormChoice dialog(m_window);
     const FillContext context{m_window.settings(), reporter, m_waiter};
+    FillResult result;
     FillRecognisedPage(*document, forms, page, mode == 1 ? FillModeFillSubmit : FillModeFill, forcedFormIndex, context,
-                       m_choice, dialog);
+                       m_choice, dialog, &result);
     document->flush();
+    if (!result.failure.isEmpty())
+        reporter.error(QStringLiteral("The page could not be filled: %1.").arg(result.failure));
 }
 
 void BrowserCommands::OpenBrowser() {

@@ -12,6 +12,7 @@
 #include "ScriptedReporter.h"
 #include "TestPage.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <functional>
@@ -271,5 +272,53 @@ TEST(ExactFill, HandlersThatChangeThePageGiveTheResultOfAFillThatWaitsForEverySt
             EXPECT_EQ(live.messages, expected.messages);
             EXPECT_EQ(live.submitted, expected.submitted);
         }
+    }
+}
+
+TEST(ExactFill, ATabThatClosesOrWhoseRendererDiesEndsTheFillWithTheReason) {
+    REQUIRE_BROWSER();
+    LiveBrowser& live = LiveBrowser::instance();
+    const QByteArray url = live.page("/ends.html", "<html><body><input name=\"user\"></body></html>");
+    const FormRecord form = Form({Field("text", "user", "ann")});
+    const struct {
+        const char* what;
+        QString method;
+        QString failure;
+    } cases[] = {
+        {"closed", QStringLiteral("Target.closeTarget"), QStringLiteral("the tab was closed")},
+        {"renderer died", QStringLiteral("Page.crash"), QStringLiteral("the page's renderer has died")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto tab = live.open(url);
+        ASSERT_TRUE(tab);
+        DocumentPtr document = tab->document();
+        ASSERT_TRUE(document);
+        ASSERT_EQ(document->count(ElementTag::Input), 1);
+        auto connection = tab->connection();
+        if (c.method == QLatin1String("Page.crash")) {
+            const QString session =
+                connection
+                    ->call(QStringLiteral("Target.attachToTarget"),
+                           {{QStringLiteral("targetId"), tab->targetId()}, {QStringLiteral("flatten"), true}})
+                    .result.value(QStringLiteral("sessionId"))
+                    .toString();
+            connection->forget(connection->post(c.method, {}, session));
+        } else {
+            connection->call(c.method, {{QStringLiteral("targetId"), tab->targetId()}});
+        }
+        LiveBrowser::waitUntil([&] { return !tab->failure().isEmpty(); }, 5000);
+        AppSettings settings;
+        ScriptedReporter reporter;
+        EventLoopWaiter waiter;
+        QElapsedTimer clock;
+        clock.start();
+        const FillResult result =
+            FillDocument(*document, form, FillModeFillSubmit, FillContext{settings, reporter, waiter});
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_FALSE(result.submitted());
+        EXPECT_LT(clock.elapsed(), 5000); // at once, not after the browser's time to answer
+        if (c.method != QLatin1String("Target.closeTarget"))
+            LiveBrowser::close(tab);
     }
 }
