@@ -4,6 +4,7 @@
 #include "LocalHttpServer.h"
 #include "ScriptedReporter.h"
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -248,6 +249,31 @@ TEST(CheckUpdatesPage, LogLinksAreOnlyWebAddressesAndOpenOnlyWhenClicked) {
     emit p.page->logView()->anchorClicked(QUrl("javascript:alert(1)"));
     emit p.page->logView()->anchorClicked(QUrl("https://example.test/new"));
     EXPECT_EQ(opened.urls, QList<QUrl>({QUrl("https://example.test/new")}));
+}
+
+TEST(HelpPages, EveryControlHasItsLabelAsAccessibleName) {
+    LocalHttpServer none(LocalHttpServer::Mode::Stall);
+    UpdatePage updates(none.port());
+    CWindowHelp help(HelpFolder());
+    CWindowHelpAbout about("Bramble Quill", "www.example.test", QPixmap(153, 165));
+    const QStringList expected[] = {
+        {"Update log", "Check for updates", "Cancel"},
+        {"Back", "Home", "Contents", "Help page"},
+        {"Bramble Quill 4.5", "www.example.test"},
+    };
+    const QWidget* pages[] = {updates.page.get(), &help, &about};
+    for (int i = 0; i < 3; ++i) {
+        QStringList names;
+        for (QWidget* w : pages[i]->findChildren<QWidget*>()) {
+            if (w->isHidden() || !w->focusPolicy() || w->parentWidget()->focusProxy() == w)
+                continue;
+            if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w))
+                names.append(a->text(QAccessible::Name));
+        }
+        for (const QString& name : expected[i])
+            EXPECT_TRUE(names.contains(name)) << name.toStdString();
+        EXPECT_FALSE(names.contains(QString())) << i;
+    }
 }
 
 #include "HelpPagesTest.moc"
