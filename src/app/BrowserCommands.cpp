@@ -137,11 +137,11 @@ void BrowserCommands::CaptureWebForm() {
         m_window.registerEditorPage(index);
     }
     m_window.BuildNavigationTree(TreeVariant::Forms);
-    m_window.SelectPage(PageFirstEditor + index);
-    m_window.ShowPage(PageFirstEditor + index);
+    m_window.SelectPage(EditorPage(index));
+    m_window.ShowPage(EditorPage(index));
 }
 
-void BrowserCommands::FillWebForm(int mode, int forcedFormIndex) {
+void BrowserCommands::FillWebForm(FillMode mode, int forcedFormIndex) {
     if (!enter())
         return;
     BusyScope scope(m_busy, m_window);
@@ -168,8 +168,7 @@ void BrowserCommands::FillWebForm(int mode, int forcedFormIndex) {
         return;
     WindowFormChoice dialog(m_window);
     const FillContext context{m_window.settings(), reporter, m_waiter};
-    FillRecognisedPage(*document, forms, page, mode == 1 ? FillModeFillSubmit : FillModeFill, forcedFormIndex, context,
-                       m_choice, dialog);
+    FillRecognisedPage(*document, forms, page, mode, forcedFormIndex, context, m_choice, dialog);
     document->flush();
 }
 

@@ -14,7 +14,7 @@ public:
     BrowserCommands(CMainWindow& window, BrowserAccess& browsers, Waiter& waiter);
 
     void CaptureWebForm() override;
-    void FillWebForm(int mode, int forcedFormIndex) override;
+    void FillWebForm(FillMode mode, int forcedFormIndex) override;
 
     // The tray's "Open browser".
     void OpenBrowser();
