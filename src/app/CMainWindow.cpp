@@ -7,6 +7,7 @@
 #include "CWindowSavedNewItem.h"
 #include "FormsListWiring.h"
 #include "GlobalHotKeys.h"
+#include "HelpPages.h"
 #include "Images.h"
 #include "SplitterBar.h"
 #include "TrayMenu.h"
@@ -537,6 +538,12 @@ void CMainWindow::buildPages() {
         }
         auto* page = new CPage(fixed.number, fixed.minimum, m_rightPanel);
         auto* layout = new QVBoxLayout(page);
+        if (QWidget* content = CreateHelpPageContent(fixed.number, m_reporter, page)) {
+            layout->addWidget(content);
+            page->hide();
+            m_pages.insert(fixed.number, page);
+            continue;
+        }
         auto* title = new QLabel(QString::fromLatin1(fixed.title), page);
         QFont font = title->font();
         font.setBold(true);

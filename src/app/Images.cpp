@@ -149,6 +149,16 @@ QIcon ProgramIcon() {
     return icon;
 }
 
+QPixmap ProductPicture() {
+    QPixmap pixmap(153, 165);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawQuill(p, QRectF(4, 10, 145, 145));
+    p.end();
+    return pixmap;
+}
+
 QPixmap ReportIconImage(ReportIcon icon) {
     return MenuItemImage(icon == ReportIcon::Question ? 89 : 87);
 }

@@ -12,4 +12,6 @@
 QPixmap ToolbarImage(int resource);
 QPixmap MenuItemImage(int resource);
 QIcon ProgramIcon();
+// The product picture of the About page (86, 153 x 165).
+QPixmap ProductPicture();
 QPixmap ReportIconImage(ReportIcon icon);
