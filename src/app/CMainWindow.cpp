@@ -4,6 +4,7 @@
 #include "CWindowLeftPanel.h"
 #include "CWindowRightPanel.h"
 #include "CWindowSavedNewItem.h"
+#include "EditorPageHost.h"
 #include "GlobalHotKeys.h"
 #include "Images.h"
 #include "SplitterBar.h"
@@ -67,7 +68,7 @@ protected:
 CMainWindow::CMainWindow(AppSettings& settings, FormList& forms, AppStorage& storage, Reporter& reporter,
                          FormDialogs& dialogs, GlobalHotKeys* hotKeys)
     : QWidget(nullptr), m_settings(settings), m_forms(forms), m_storage(storage), m_reporter(reporter),
-      m_dialogs(dialogs), m_hotKeys(hotKeys) {
+      m_dialogs(dialogs), m_hotKeys(hotKeys), m_editorHost(std::make_unique<EditorPageHost>(*this)) {
     setObjectName(QStringLiteral("Bramblequill"));
     setWindowTitle(displayName());
     setWindowIcon(ProgramIcon());
@@ -91,8 +92,7 @@ void CMainWindow::InitMainWindow() {
     if (!m_encrypted) {
         // An enciphered file waits on disk until the user unlocks it.
         m_storage.LoadForms(m_forms, m_reporter);
-        for (int i = 0; i < m_forms.count(); ++i)
-            registerEditorPage(i);
+        m_editorPages.resize(m_forms.count(), nullptr);
     }
     m_leftPanel = new CWindowLeftPanel(this, m_forms, [this](int page) { return ShowPage(page); });
     m_splitter = new SplitterBar(this);
@@ -328,7 +328,7 @@ void CMainWindow::runCommand(int command) {
     case CmdReloadEditor:
         if (ConfirmLeavePage()) {
             const int i = m_requestedPage - PageFirstEditor;
-            if (i >= 0 && i < m_editorPages.size())
+            if (i >= 0 && i < m_editorPages.size() && m_editorPages.at(i))
                 m_editorPages.at(i)->ReloadFromForms();
         }
         break;
@@ -357,8 +357,7 @@ void CMainWindow::runCommand(int command) {
         SaveAll();
         break;
     case CmdImportedForms:
-        for (int i = int(m_editorPages.size()); i < m_forms.count(); ++i)
-            registerEditorPage(i);
+        m_editorPages.resize(m_forms.count(), nullptr);
         BuildNavigationTree(TreeVariant::Forms);
         m_storage.SaveFormsFile(m_forms, m_reporter);
         break;
@@ -404,7 +403,8 @@ bool CMainWindow::ConfirmLeavePage() {
         }
     }
     const int i = m_currentPage - PageFirstEditor;
-    if (i >= 0 && i < m_forms.count() && i < m_editorPages.size() && m_editorPages.at(i)->hasUnappliedChanges()) {
+    if (i >= 0 && i < m_forms.count() && i < m_editorPages.size() && m_editorPages.at(i) &&
+        m_editorPages.at(i)->hasUnappliedChanges()) {
         if (!m_reporter.question(QStringLiteral("Warning"), QString(), kResetQuestion, ReportIcon::Question))
             return false;
         m_editorPages.at(i)->ReloadFromForms();
@@ -494,11 +494,26 @@ void CMainWindow::buildPages() {
 }
 
 CWindowSavedNewItem* CMainWindow::registerEditorPage(int index) {
-    auto* page = new CWindowSavedNewItem(m_forms, index, m_rightPanel);
-    page->hide();
-    m_editorPages.append(page);
-    m_pages.insert(PageFirstEditor + index, page);
+    m_editorPages.append(nullptr);
+    return editorPage(index);
+}
+
+CWindowSavedNewItem* CMainWindow::editorPage(int index) {
+    if (index < 0 || index >= m_editorPages.size())
+        return nullptr;
+    CWindowSavedNewItem*& page = m_editorPages[index];
+    if (!page) {
+        page = new CWindowSavedNewItem(*m_editorHost, index, m_rightPanel);
+        page->hide();
+        m_pages.insert(PageFirstEditor + index, page);
+    }
     return page;
+}
+
+CPage* CMainWindow::page(int pageNumber) {
+    if (pageNumber >= PageFirstEditor)
+        return editorPage(pageNumber - PageFirstEditor);
+    return m_pages.value(pageNumber);
 }
 
 QWidget* CMainWindow::pageWidget(int pageNumber) const {
@@ -523,7 +538,7 @@ int CMainWindow::ShowPage(int n) {
         return 1;
     if (QWidget* shown = pageWidget(m_currentPage))
         shown->hide();
-    if (CPage* next = m_pages.value(n)) {
+    if (CPage* next = page(n)) {
         const bool editor = n >= PageFirstEditor;
         if (!editor || !m_formsLocked) {
             next->show();

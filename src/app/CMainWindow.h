@@ -12,11 +12,13 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class CPage;
 class CWindowLeftPanel;
 class CWindowRightPanel;
 class CWindowSavedNewItem;
+class EditorHost;
 class GlobalHotKeys;
 class QAction;
 class QSystemTrayIcon;
@@ -52,7 +54,8 @@ public:
     int ShowPage(int pageNumber);
     void SelectPage(int pageNumber);
     void BuildNavigationTree(TreeVariant variant);
-    CPage* page(int pageNumber) const { return m_pages.value(pageNumber); }
+    // The page of a number; an editor page is made the first time it is asked for.
+    CPage* page(int pageNumber);
     int currentPage() const { return m_currentPage; }
     int requestedPage() const { return m_requestedPage; }
     QSize pageMinimumSize() const { return {m_pageMinWidth, m_pageMinHeight}; }
@@ -104,8 +107,12 @@ public:
     FormList& forms() { return m_forms; }
     AppStorage& storage() { return m_storage; }
 
-    // Registers the editor page of form index (appended to the editor pages).
+    // Registers the editor page of form index (appended to the editor pages) and makes it.
     CWindowSavedNewItem* registerEditorPage(int index);
+    // The editor page of form index, made now when it has not been shown before; null when no such form.
+    CWindowSavedNewItem* editorPage(int index);
+    EditorHost& editorHost() { return *m_editorHost; }
+    WebFormCommands* webFormCommands() const { return m_webCommands; }
     // Saving a web form: the browser commands; null until they are set.
     void setWebFormCommands(WebFormCommands* commands) { m_webCommands = commands; }
     // The tray's "Open browser".
@@ -153,7 +160,10 @@ private:
     CWindowRightPanel* m_rightPanel = nullptr;
     SplitterBar* m_splitter = nullptr;
     QHash<int, CPage*> m_pages;
+    // One entry per form; null until the page is first needed, so that a large forms file opens
+    // at once.
     QList<CWindowSavedNewItem*> m_editorPages;
+    std::unique_ptr<EditorHost> m_editorHost;
     QSystemTrayIcon* m_trayIcon = nullptr;
     TrayMenu* m_trayMenu = nullptr;
 
