@@ -56,8 +56,7 @@ TEST(EditorPages, LeavingAChangedPageAsks) {
     shell.reporter.answer(false);
     shell.click(PageFirstEditor + 1);
     EXPECT_EQ(w.currentPage(), PageFirstEditor);
-    EXPECT_EQ(shell.reporter.lines(),
-              QStringList{"Warning: You didn't apply any changes. Do you want to reset them?"});
+    EXPECT_EQ(shell.reporter.lines(), QStringList{"Warning: You didn't apply any changes. Do you want to reset them?"});
     shell.reporter.answer(true);
     shell.click(PageFirstEditor + 1);
     EXPECT_EQ(w.currentPage(), PageFirstEditor + 1);
