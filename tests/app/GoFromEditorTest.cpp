@@ -139,8 +139,10 @@ TEST(GoFromEditor, AFillAndSubmitFormIsFilledAndSubmittedAfterLoading) {
 
 TEST(GoFromEditor, NoActionOpensThePageAndFillsNothing) {
     GoShell s;
-    s.start(FillActionNone);
+    CMainWindow& w = s.start(FillActionNone);
+    s.shell->settings.minimizeAfterGo = true;
     s.go(0);
+    EXPECT_TRUE(w.isMinimized());
     ASSERT_TRUE(s.server.waitForRequest("/login.html", 5000));
     ASSERT_EQ(s.browsers->browserSet().tabs().size(), 1);
     EXPECT_EQ(s.browsers->browserSet().tabs()[0]->url(), s.url);

@@ -3,11 +3,13 @@
 #include "CWindowSavedNewItem.h"
 #include "TestEditorHost.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -401,4 +403,38 @@ TEST_F(EditorFixture, TabGoesThroughTheControlsInReadingOrder) {
     EXPECT_EQ(p.nameEdit()->accessibleName(), "Form");
     EXPECT_EQ(p.fillActionList()->accessibleName(), "Fill form action");
     EXPECT_EQ(p.fieldList()->accessibleName(), "Form Fields");
+}
+
+TEST_F(EditorFixture, AddAndModifyThroughTheFieldEditorWithTheKeyboard) {
+    FormField password = field("password", "pw", "old");
+    CWindowSavedNewItem& p = open(addForm("f", {password}));
+    host.realEditor = true;
+    // Types into the dialog that is open: the name, then Enter for OK.
+    auto typeInEditor = [](const QString& name, const QString& value) {
+        QTimer::singleShot(0, [name, value] {
+            auto* dialog = qobject_cast<CWindowSavedValue*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->nameEdit()->setText(name);
+            dialog->valueEdit()->setText(value);
+            QTest::keyClick(dialog->nameEdit(), Qt::Key_Return);
+        });
+    };
+    typeInEditor("user", "alice");
+    p.Add();
+    ASSERT_EQ(host.formList.fields(0).size(), 2);
+    EXPECT_EQ(host.formList.fields(0)[1].name, "user");
+    EXPECT_EQ(host.formList.fields(0)[1].value, "alice");
+
+    select({0});
+    typeInEditor("pw", "new secret");
+    p.Modify();
+    EXPECT_EQ(host.formList.fields(0)[0].value, "new secret");
+    EXPECT_EQ(host.formList.fields(0)[0].type, "password");
+    EXPECT_EQ(p.fieldList()->cellText(0, 4), "***");
+
+    // Escape cancels and changes nothing.
+    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+    p.Add();
+    EXPECT_EQ(host.formList.fields(0).size(), 2);
+    EXPECT_EQ(host.saves, 2);
 }

@@ -246,9 +246,12 @@ TEST(PasswordGenerator, UPicksTheClassAndVTheCharacter) {
         bool letters, capitals, digits;
         QByteArray expected;
     } cases[] = {
-        {true, true, true, "aN9z"},   {true, false, true, "a59z"}, // letters and digits: a small letter only while u <=
-                                                                   // 13/31
-        {false, false, true, "0599"}, {false, true, false, "ANZZ"}, {false, false, false, ""},
+        {true, true, true, "aN9z"},
+        {true, false, true, "a59z"}, // letters and digits: a small letter only while u <=
+                                     // 13/31
+        {false, false, true, "0599"},
+        {false, true, false, "ANZZ"},
+        {false, false, false, ""},
     };
     for (const auto& c : cases) {
         int next = 0;

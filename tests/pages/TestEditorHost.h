@@ -20,6 +20,8 @@ public:
     // What the editor was opened with, and whether saved options were offered.
     QList<CWindowSavedValue::Values> opened;
     QList<bool> openedWithOptions;
+    // The real field editor instead of the queue.
+    bool realEditor = false;
     int saves = 0;
     int rebuilds = 0;
     QList<int> goes;
@@ -32,7 +34,9 @@ public:
     void SaveFormsFile() override { ++saves; }
     void formSettingsSaved() override { ++rebuilds; }
     void OpenFormPage(int formIndex) override { goes.append(formIndex); }
-    bool editField(QWidget*, CWindowSavedValue::Values& values, bool editSavedOptions) override {
+    bool editField(QWidget* owner, CWindowSavedValue::Values& values, bool editSavedOptions) override {
+        if (realEditor)
+            return EditorHost::editField(owner, values, editSavedOptions);
         opened.append(values);
         openedWithOptions.append(editSavedOptions);
         if (edits.isEmpty())
