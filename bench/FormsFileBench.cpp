@@ -50,6 +50,22 @@ void ImportOlderForms(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// A hostile file: n forms, every one with an empty name. The k-th form is named k markers "_*",
+// so the names alone are n * n bytes; the time must follow that, not the n * n * n of trying every
+// shorter suffix again for each form.
+void LoadEmptyNames(benchmark::State& state) {
+    FormList forms;
+    for (int i = 0; i < state.range(0); ++i)
+        forms.AddForm("", "", "", 1, 0);
+    const QByteArray data = EncodePlainForms(forms);
+    for (auto _ : state) {
+        FormList out;
+        bool header = false;
+        benchmark::DoNotOptimize(DecodePlainForms(data, FormList(), &out, &header));
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 void LoadEncryptedFormsText(benchmark::State& state) {
     const QByteArray text = EncodeFormsText(makeForms(int(state.range(0))));
     for (auto _ : state)
@@ -61,6 +77,11 @@ void LoadEncryptedFormsText(benchmark::State& state) {
 
 BENCHMARK(LoadPlainForms)->RangeMultiplier(2)->Range(12500, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(ImportOlderForms)->RangeMultiplier(2)->Range(12500, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(LoadEmptyNames)
+    ->RangeMultiplier(2)
+    ->Range(1000, 8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNSquared);
 BENCHMARK(LoadEncryptedFormsText)->RangeMultiplier(2)->Range(12500, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();

@@ -82,11 +82,11 @@ void start(benchmark::State& state, bool makeEveryPage) {
         window.InitMainWindow();
         if (makeEveryPage)
             for (int i = 0; i < n; ++i)
-                window.page(PageFirstEditor + i);
+                window.page(EditorPage(i));
         QApplication::processEvents();
         // The window can be used: a form's page comes up when its item is chosen.
         if (n > 0)
-            window.ShowPage(PageFirstEditor + n / 2);
+            window.ShowPage(EditorPage(n / 2));
         QApplication::processEvents();
         state.PauseTiming();
         if (window.forms().count() != n || (n > 0 && !window.editorPages().at(n / 2))) {

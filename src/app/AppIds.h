@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // Page numbers of the page host. Form i's editor page is PageFirstEditor + i.
 enum PageNumber : int {
     PageNone = 0,
@@ -11,6 +13,11 @@ enum PageNumber : int {
     PageFormsList = 10100,
     PageFirstEditor = 10101,
 };
+
+// Form i's editor page.
+constexpr PageNumber EditorPage(int formIndex) {
+    return PageNumber(PageFirstEditor + formIndex);
+}
 
 // Command ids of the toolbar, the tray menu and the pages.
 enum CommandId : int {
@@ -41,6 +48,17 @@ enum CommandId : int {
 
 // Global hot keys.
 enum HotKeyId : int { HotKeySaveId = 162, HotKeyFillId = 164, HotKeyFillSubmitId = 166 };
+
+// How the main window is shown: windowShowState in settings.dat holds these values (the show
+// commands of the window placement the file format was made with).
+enum WindowShowState : qint32 {
+    ShowHidden = 0,
+    ShowNormal = 1,
+    ShowMinimized = 2,
+    ShowMaximized = 3,
+    ShowMinimize = 6,
+    ShowMinNoActive = 7,
+};
 
 // Variants of the navigation tree.
 enum class TreeVariant { None = -1, Tools, Help, Forms, FormsShown, Locked };

@@ -32,7 +32,18 @@ bool FileAppStorage::SaveFormsFile(const FormList& forms, Reporter&) {
     return true;
 }
 
-void FileAppStorage::setFormsStates(bool encrypted, bool locked) {
-    m_storage.encryptionState = encrypted ? EncryptionState::Encrypted : EncryptionState::NotEncrypted;
-    m_storage.formsLockState = locked ? FormsLockState::Locked : FormsLockState::Unlocked;
+EncryptionState FileAppStorage::encryptionState() const {
+    return m_storage.encryptionState;
+}
+
+FormsLockState FileAppStorage::formsLockState() const {
+    return m_storage.formsLockState;
+}
+
+void FileAppStorage::setEncryptionState(EncryptionState state) {
+    m_storage.encryptionState = state;
+}
+
+void FileAppStorage::setFormsLockState(FormsLockState state) {
+    m_storage.formsLockState = state;
 }

@@ -138,18 +138,18 @@ void BrowserCommands::CaptureWebForm() {
         m_window.registerEditorPage(index);
     }
     m_window.BuildNavigationTree(TreeVariant::Forms);
-    m_window.SelectPage(PageFirstEditor + index);
-    m_window.ShowPage(PageFirstEditor + index);
+    m_window.SelectPage(EditorPage(index));
+    m_window.ShowPage(EditorPage(index));
 }
 
-void BrowserCommands::FillWebForm(int mode, int forcedFormIndex) {
+void BrowserCommands::FillWebForm(FillMode mode, int forcedFormIndex) {
     if (!enter())
         return;
     BusyScope scope(m_busy, m_window);
     fill(mode, forcedFormIndex);
 }
 
-void BrowserCommands::fill(int mode, int forcedFormIndex) {
+void BrowserCommands::fill(FillMode mode, int forcedFormIndex) {
     Reporter& reporter = m_window.reporter();
     const FormList& forms = m_window.forms();
 
@@ -173,8 +173,7 @@ void BrowserCommands::fill(int mode, int forcedFormIndex) {
         return;
     WindowFormChoice dialog(m_window);
     const FillContext context{m_window.settings(), reporter, m_waiter};
-    FillRecognisedPage(*document, forms, page, mode == 1 ? FillModeFillSubmit : FillModeFill, forcedFormIndex, context,
-                       m_choice, dialog);
+    FillRecognisedPage(*document, forms, page, mode, forcedFormIndex, context, m_choice, dialog);
     document->flush();
 }
 
@@ -203,7 +202,8 @@ void BrowserCommands::OpenFormPage(int formIndex) {
         return;
     const FormRecord& form = forms.at(formIndex);
     const AppSettings& settings = m_window.settings();
-    WindowGoHost host(m_window, [this, formIndex](int mode) { fill(mode, formIndex); });
+    WindowGoHost host(m_window,
+                      [this, formIndex](int mode) { fill(mode == 1 ? FillModeFillSubmit : FillModeFill, formIndex); });
     m_browsers.OpenFormPage(form.url, settings.afterGoAction, settings.minimizeAfterGo, GoFillMode(form.fillAction),
                             host, m_waiter, m_window.reporter());
 }

@@ -14,7 +14,7 @@ public:
     BrowserCommands(CMainWindow& window, BrowserAccess& browsers, Waiter& waiter);
 
     void CaptureWebForm() override;
-    void FillWebForm(int mode, int forcedFormIndex) override;
+    void FillWebForm(FillMode mode, int forcedFormIndex) override;
     void OpenFormPage(int formIndex) override;
 
     // The tray's "Open browser".
@@ -28,7 +28,7 @@ private:
     // True when the command may run; false while another browser command is running.
     bool enter();
     // The fill itself, also the one Go asks for while it runs.
-    void fill(int mode, int forcedFormIndex);
+    void fill(FillMode mode, int forcedFormIndex);
 
     CMainWindow& m_window;
     BrowserAccess& m_browsers;

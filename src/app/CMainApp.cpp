@@ -6,12 +6,13 @@
 #include "DataFolder.h"
 #include "EventLoopWaiter.h"
 #include "FormDialogs.h"
-#include "GlobalHotKeys.h"
+#include "FormsListWiring.h"
 #include "LiveBrowsers.h"
 #include "MessageBoxes.h"
 #include "SingleInstance.h"
 #include "Storage.h"
 #include "TerminationSignals.h"
+#include "X11GlobalHotKeys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,7 +48,7 @@ int CMainApp::run(int argc, char** argv) {
     Storage storage(dataFolder, reporter);
     FileAppStorage files(storage);
     WidgetFormDialogs dialogs;
-    GlobalHotKeys hotKeys;
+    X11GlobalHotKeys hotKeys;
     CMainWindow window(storage.settings, storage.forms, files, reporter, dialogs, &hotKeys);
     reporter.setOwner(&window);
     LiveBrowsers browsers(dataFolder);
@@ -64,5 +65,7 @@ int CMainApp::run(int argc, char** argv) {
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&window] { window.ExitProgram(); });
     window.InitMainWindow();
+    if (auto* formsList = window.findChild<MainWindowFormsList*>())
+        formsList->setBrowsers(&browsers.browserSet(), &browsers.fillTarget(), &waiter);
     return app.exec();
 }

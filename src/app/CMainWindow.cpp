@@ -3,8 +3,10 @@
 #include "CPage.h"
 #include "CWindowLeftPanel.h"
 #include "CWindowRightPanel.h"
+#include "CWindowSaved.h"
 #include "CWindowSavedNewItem.h"
 #include "EditorPageHost.h"
+#include "FormsListWiring.h"
 #include "GlobalHotKeys.h"
 #include "Images.h"
 #include "SplitterBar.h"
@@ -63,6 +65,45 @@ protected:
     }
 };
 
+// A stored hot key as the user writes it ("Ctrl+Alt+F"), for messages.
+QString hotKeyText(quint32 stored) {
+    const quint32 key = HotKeyCode(stored);
+    const quint32 flags = HotKeyFlags(stored);
+    QStringList parts;
+    if (flags & 2)
+        parts << QStringLiteral("Ctrl");
+    if (flags & 1)
+        parts << QStringLiteral("Shift");
+    if (flags & 4)
+        parts << QStringLiteral("Alt");
+    if (flags & 8)
+        parts << QStringLiteral("Super");
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        parts << QString(QChar(char16_t(key)));
+    else if (key >= 0x70 && key <= 0x87)
+        parts << QStringLiteral("F%1").arg(key - 0x6F);
+    else
+        parts << QStringLiteral("key %1").arg(key);
+    return parts.join(QLatin1Char('+'));
+}
+
+// Why a hot key does not work; empty when it does or when none was set.
+QString hotKeyFailureText(HotKeyRegistration result) {
+    switch (result) {
+    case HotKeyRegistration::Registered:
+    case HotKeyRegistration::NoKey:
+        return {};
+    case HotKeyRegistration::Unavailable:
+        return QStringLiteral("this desktop lets no program take system-wide keys (an X11 display, or XWayland "
+                              "under Wayland, is needed)");
+    case HotKeyRegistration::UnknownKey:
+        return QStringLiteral("the keyboard has no such key");
+    case HotKeyRegistration::Refused:
+        return QStringLiteral("another program already uses it");
+    }
+    return {};
+}
+
 } // namespace
 
 CMainWindow::CMainWindow(AppSettings& settings, FormList& forms, AppStorage& storage, Reporter& reporter,
@@ -82,19 +123,19 @@ CMainWindow::~CMainWindow() = default;
 
 void CMainWindow::InitMainWindow() {
     m_storage.LoadSettings(m_settings, m_reporter);
-    m_encrypted = m_settings.formsEncryption;
-    m_formsLocked = m_settings.formsEncryption;
-    m_storage.setFormsStates(m_encrypted, m_formsLocked);
+    m_storage.setEncryptionState(m_settings.formsEncryption ? EncryptionState::Encrypted
+                                                            : EncryptionState::NotEncrypted);
+    m_storage.setFormsLockState(m_settings.formsEncryption ? FormsLockState::Locked : FormsLockState::Unlocked);
 
     buildToolBar();
     m_rightPanel = new CWindowRightPanel(this);
     buildPages();
-    if (!m_encrypted) {
+    if (m_storage.encryptionState() == EncryptionState::NotEncrypted) {
         // An enciphered file waits on disk until the user unlocks it.
         m_storage.LoadForms(m_forms, m_reporter);
         m_editorPages.resize(m_forms.count(), nullptr);
     }
-    m_leftPanel = new CWindowLeftPanel(this, m_forms, [this](int page) { return ShowPage(page); });
+    m_leftPanel = new CWindowLeftPanel(this, m_forms, [this](PageNumber page) { return ShowPage(page); });
     m_splitter = new SplitterBar(this);
     connect(m_splitter, &SplitterBar::moved, this, &CMainWindow::onSplitterMoved);
     const int top = m_toolBar->sizeHint().height();
@@ -121,20 +162,20 @@ void CMainWindow::placeWindow() {
     }
     setGeometry(placement);
     layOut();
-    switch (m_settings.windowShowState) {
-    case 0:
+    switch (WindowShowState(m_settings.windowShowState)) {
+    case ShowHidden:
         // Stays in the tray; without a tray it must stay reachable, so it starts minimised.
         if (QSystemTrayIcon::isSystemTrayAvailable())
             hide();
         else
             showMinimized();
         break;
-    case 2:
-    case 6:
-    case 7:
+    case ShowMinimized:
+    case ShowMinimize:
+    case ShowMinNoActive:
         showMinimized();
         break;
-    case 3:
+    case ShowMaximized:
         showMaximized();
         break;
     default:
@@ -158,7 +199,10 @@ void CMainWindow::ExitProgram() {
         m_settings.windowWidth = normal.width();
         m_settings.windowHeight = normal.height();
     }
-    m_settings.windowShowState = !isVisible() ? 0 : isMinimized() ? 2 : isMaximized() ? 3 : 1;
+    m_settings.windowShowState = !isVisible()    ? ShowHidden
+                                 : isMinimized() ? ShowMinimized
+                                 : isMaximized() ? ShowMaximized
+                                                 : ShowNormal;
     if (m_splitter)
         m_settings.splitterPosition = m_splitter->x();
 
@@ -221,7 +265,7 @@ void CMainWindow::buildToolBar() {
             runCommand(action->data().toInt());
         });
     }
-    setLockButtonLocked(m_formsLocked);
+    setLockButtonLocked(formsLocked());
     pressButton(CmdTools);
 }
 
@@ -248,16 +292,19 @@ void CMainWindow::setLockButtonLocked(bool locked) {
         a->setText(locked ? QStringLiteral("Unlock") : QStringLiteral("Lock"));
 }
 
+bool CMainWindow::formsLocked() const {
+    return m_storage.formsLockState() == FormsLockState::Locked;
+}
+
 void CMainWindow::setFormsLocked(bool locked) {
-    m_formsLocked = locked;
-    m_storage.setFormsStates(m_encrypted, m_formsLocked);
+    m_storage.setFormsLockState(locked ? FormsLockState::Locked : FormsLockState::Unlocked);
     setLockButtonLocked(locked);
 }
 
 // ---- tray --------------------------------------------------------------------------------------
 
 void CMainWindow::buildTray() {
-    m_trayMenu = new TrayMenu(displayName());
+    m_trayMenu = new TrayMenu(displayName(), this); // owned by the window too, should Exit never run
     m_trayMenu->addItem(CmdOpenMainWindow, QStringLiteral("Open Main Window"), 90);
     m_trayMenu->addItem(CmdOpenBrowser, QStringLiteral("Open browser"), 95);
     m_trayMenu->addSeparatorItem();
@@ -333,7 +380,7 @@ void CMainWindow::runCommand(int command) {
         }
         break;
     case CmdRebuildForms: {
-        const int asked = m_requestedPage;
+        const PageNumber asked = m_requestedPage;
         BuildNavigationTree(TreeVariant::Forms);
         SelectPage(asked);
         break;
@@ -374,7 +421,7 @@ void CMainWindow::toolsCommand() {
     if (!ConfirmLeavePage())
         return;
     pressButton(CmdTools);
-    BuildNavigationTree(m_formsLocked ? TreeVariant::Locked : TreeVariant::Tools);
+    BuildNavigationTree(formsLocked() ? TreeVariant::Locked : TreeVariant::Tools);
 }
 
 void CMainWindow::helpCommand() {
@@ -384,7 +431,7 @@ void CMainWindow::helpCommand() {
     BuildNavigationTree(TreeVariant::Help);
 }
 
-void CMainWindow::showHelpPage(int pageNumber) {
+void CMainWindow::showHelpPage(PageNumber pageNumber) {
     if (!ConfirmLeavePage())
         return;
     OpenMainWindow();
@@ -394,20 +441,16 @@ void CMainWindow::showHelpPage(int pageNumber) {
 }
 
 bool CMainWindow::ConfirmLeavePage() {
-    for (int number : {int(PageSettings), int(PageFillSettings)}) {
-        CPage* p = m_pages.value(number);
-        if (p && p->hasUnappliedChanges()) {
-            if (!m_reporter.question(QStringLiteral("Warning"), QString(), kResetQuestion, ReportIcon::Question))
-                return false;
-            p->resetChanges();
-        }
-    }
+    // The two settings pages, then the editor page on show while its form exists. An editor page
+    // resets by reloading its form.
     const int i = m_currentPage - PageFirstEditor;
-    if (i >= 0 && i < m_forms.count() && i < m_editorPages.size() && m_editorPages.at(i) &&
-        m_editorPages.at(i)->hasUnappliedChanges()) {
+    CPage* editor = i >= 0 && i < m_forms.count() && i < m_editorPages.size() ? m_editorPages.at(i) : nullptr;
+    for (CPage* p : {page(PageSettings), page(PageFillSettings), editor}) {
+        if (!p || !p->hasUnappliedChanges())
+            continue;
         if (!m_reporter.question(QStringLiteral("Warning"), QString(), kResetQuestion, ReportIcon::Question))
             return false;
-        m_editorPages.at(i)->ReloadFromForms();
+        p->resetChanges();
     }
     return true;
 }
@@ -416,24 +459,29 @@ void CMainWindow::OpenMainWindow() {
     ++m_showCount;
     if (m_settings.protectWithPassword && !isVisible()) {
         if (m_checkProtectPassword && !m_checkProtectPassword()) {
-            m_settings.windowShowState = 0;
+            m_settings.windowShowState = ShowHidden;
             return;
         }
-        if (m_settings.windowShowState == 0)
-            m_settings.windowShowState = 1;
+        if (m_settings.windowShowState == ShowHidden)
+            m_settings.windowShowState = ShowNormal;
     }
-    int command = 1;
+    WindowShowState command = ShowNormal;
     if (m_showCount == 1 || (!isMinimized() && isVisible()) || m_settings.protectWithPassword)
-        command = m_settings.windowShowState;
+        command = WindowShowState(m_settings.windowShowState);
     // Opening the window never hides it, even when the stored state is "hidden".
-    if (command == 0)
-        command = 1;
-    if (command == 2 || command == 6 || command == 7)
+    switch (command) {
+    case ShowMinimized:
+    case ShowMinimize:
+    case ShowMinNoActive:
         showMinimized();
-    else if (command == 3)
+        break;
+    case ShowMaximized:
         showMaximized();
-    else
+        break;
+    default:
         showNormal();
+        break;
+    }
     raise();
     activateWindow();
 }
@@ -449,7 +497,7 @@ void CMainWindow::onSecondStart() {
     activateWindow();
 }
 
-void CMainWindow::requestFill(int formIndex, int mode) {
+void CMainWindow::requestFill(int formIndex, FillMode mode) {
     if (m_webCommands)
         m_webCommands->FillWebForm(mode, formIndex);
 }
@@ -479,6 +527,13 @@ void CMainWindow::SaveAll() {
 
 void CMainWindow::buildPages() {
     for (const FixedPage& fixed : kFixedPages) {
+        if (fixed.number == PageFormsList) {
+            auto* host = new MainWindowFormsList(*this);
+            auto* page = new CWindowSaved(m_settings, m_forms, m_reporter, *host, m_rightPanel);
+            page->hide();
+            m_pages.insert(fixed.number, page);
+            continue;
+        }
         auto* page = new CPage(fixed.number, fixed.minimum, m_rightPanel);
         auto* layout = new QVBoxLayout(page);
         auto* title = new QLabel(QString::fromLatin1(fixed.title), page);
@@ -505,18 +560,14 @@ CWindowSavedNewItem* CMainWindow::editorPage(int index) {
     if (!page) {
         page = new CWindowSavedNewItem(*m_editorHost, index, m_rightPanel);
         page->hide();
-        m_pages.insert(PageFirstEditor + index, page);
+        m_pages.insert(EditorPage(index), page);
     }
     return page;
 }
 
-CPage* CMainWindow::page(int pageNumber) {
+CPage* CMainWindow::page(PageNumber pageNumber) {
     if (pageNumber >= PageFirstEditor)
         return editorPage(pageNumber - PageFirstEditor);
-    return m_pages.value(pageNumber);
-}
-
-QWidget* CMainWindow::pageWidget(int pageNumber) const {
     return m_pages.value(pageNumber);
 }
 
@@ -525,22 +576,22 @@ void CMainWindow::BuildNavigationTree(TreeVariant variant) {
         m_leftPanel->BuildNavigationTree(variant, m_settings.sortFormsByName);
 }
 
-void CMainWindow::SelectPage(int pageNumber) {
+void CMainWindow::SelectPage(PageNumber pageNumber) {
     if (m_leftPanel)
         m_leftPanel->SelectPage(pageNumber);
 }
 
-int CMainWindow::ShowPage(int n) {
-    if (n == 0)
+int CMainWindow::ShowPage(PageNumber n) {
+    if (n == PageNone)
         return 1;
     m_requestedPage = n;
     if (!ConfirmLeavePage())
         return 1;
-    if (QWidget* shown = pageWidget(m_currentPage))
+    if (CPage* shown = page(m_currentPage))
         shown->hide();
     if (CPage* next = page(n)) {
         const bool editor = n >= PageFirstEditor;
-        if (!editor || !m_formsLocked) {
+        if (!editor || !formsLocked()) {
             next->show();
             next->raise();
             m_pageMinWidth = next->minimumPageSize().width();
@@ -590,7 +641,7 @@ int CMainWindow::splitterMaximumFor(int clientWidth, int pageMinWidth) {
 }
 
 void CMainWindow::sizePageOnShow() {
-    if (QWidget* shown = pageWidget(m_currentPage))
+    if (CPage* shown = page(m_currentPage))
         shown->setGeometry(m_rightPanel->rect());
 }
 
@@ -616,9 +667,28 @@ void CMainWindow::onSplitterMoved(int delta) {
 void CMainWindow::registerHotKeys() {
     if (!m_hotKeys)
         return;
-    m_hotKeys->registerStoredHotKey(m_settings.hotKeySave, HotKeySaveId);
-    m_hotKeys->registerStoredHotKey(m_settings.hotKeyFill, HotKeyFillId);
-    m_hotKeys->registerStoredHotKey(m_settings.hotKeyFillSubmit, HotKeyFillSubmitId);
+    const struct {
+        quint32 stored;
+        int id;
+        const char* name;
+    } keys[] = {
+        {m_settings.hotKeySave, HotKeySaveId, "Save web form"},
+        {m_settings.hotKeyFill, HotKeyFillId, "Fill web form"},
+        {m_settings.hotKeyFillSubmit, HotKeyFillSubmitId, "Fill and submit"},
+    };
+    QStringList failed;
+    for (const auto& key : keys) {
+        const QString why = hotKeyFailureText(m_hotKeys->registerStoredHotKey(key.stored, key.id));
+        if (!why.isEmpty())
+            failed << QStringLiteral("\"%1\" (%2): %3").arg(QLatin1String(key.name), hotKeyText(key.stored), why);
+    }
+    // The program works on without them (Go and the batch commands still fill), so it says which
+    // keys are missing and carries on.
+    if (!failed.isEmpty())
+        m_reporter.message(displayName(), QString(),
+                           QStringLiteral("These hot keys could not be registered and will not work:\n") +
+                               failed.join(QLatin1Char('\n')),
+                           ReportIcon::Message);
 }
 
 int CMainWindow::forcedFormIndex() const {
@@ -636,10 +706,10 @@ void CMainWindow::onHotKey(int id) {
         m_webCommands->CaptureWebForm();
         break;
     case HotKeyFillId:
-        m_webCommands->FillWebForm(0, forcedFormIndex());
+        m_webCommands->FillWebForm(FillModeFill, forcedFormIndex());
         break;
     case HotKeyFillSubmitId:
-        m_webCommands->FillWebForm(1, forcedFormIndex());
+        m_webCommands->FillWebForm(FillModeFillSubmit, forcedFormIndex());
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 #include "AppIds.h"
 #include "AppSettings.h"
 #include "AppStorage.h"
+#include "FillContext.h"
 #include "FormDialogs.h"
 #include "FormList.h"
 #include "Reporter.h"
@@ -51,13 +52,15 @@ public:
     void onSecondStart();
 
     // Pages and navigation.
-    int ShowPage(int pageNumber);
-    void SelectPage(int pageNumber);
+    int ShowPage(PageNumber pageNumber);
+    void SelectPage(PageNumber pageNumber);
     void BuildNavigationTree(TreeVariant variant);
     // The page of a number; an editor page is made the first time it is asked for.
-    CPage* page(int pageNumber);
-    int currentPage() const { return m_currentPage; }
-    int requestedPage() const { return m_requestedPage; }
+    CPage* page(PageNumber pageNumber);
+    PageNumber currentPage() const { return m_currentPage; }
+    PageNumber requestedPage() const { return m_requestedPage; }
+    // Commands 311 and 312 act on the form of the page number set here (the batch mode sets it).
+    void setRequestedPage(PageNumber pageNumber) { m_requestedPage = pageNumber; }
     QSize pageMinimumSize() const { return {m_pageMinWidth, m_pageMinHeight}; }
     const QList<CWindowSavedNewItem*>& editorPages() const { return m_editorPages; }
     CWindowLeftPanel* leftPanel() const { return m_leftPanel; }
@@ -83,15 +86,16 @@ public:
     // The form whose editor page is on show, or -1.
     int formOnShow() const;
 
-    // Hot keys: 162 save, 164 fill, 166 fill and submit.
+    // Hot keys: 162 save, 164 fill, 166 fill and submit. Registers the stored three and says which
+    // of them could not be had.
     void registerHotKeys();
     void onHotKey(int id);
     int forcedFormIndex() const;
-    // Message 10003 of Go and the batch submit: fill with that form, mode 0 fill, 1 fill and submit.
-    void requestFill(int formIndex, int mode);
+    // Message 10003 of Go and the batch submit: fill with that form.
+    void requestFill(int formIndex, FillMode mode);
 
-    // Lock state, set at start-up from the settings and later by locking and unlocking.
-    bool formsLocked() const { return m_formsLocked; }
+    // The storage's lock state, set at start-up from the settings and later by locking and unlocking.
+    bool formsLocked() const;
     void setFormsLocked(bool locked);
 
     // Shows the window normally and in front, as a captured page's naming needs it.
@@ -137,12 +141,11 @@ private:
     void layOut();
     void updateMinimumSize();
     void sizePageOnShow();
-    void showHelpPage(int pageNumber);
+    void showHelpPage(PageNumber pageNumber);
     void toolsCommand();
     void helpCommand();
     bool nameLoopForNewForm(QByteArray* name, bool trimFirst);
     void placeWindow();
-    QWidget* pageWidget(int pageNumber) const;
 
     AppSettings& m_settings;
     FormList& m_forms;
@@ -167,13 +170,11 @@ private:
     QSystemTrayIcon* m_trayIcon = nullptr;
     TrayMenu* m_trayMenu = nullptr;
 
-    int m_currentPage = 0;
-    int m_requestedPage = 0;
+    PageNumber m_currentPage = PageNone;
+    PageNumber m_requestedPage = PageNone;
     int m_pageMinWidth = 450;
     int m_pageMinHeight = 450;
     int m_showCount = 0;
-    bool m_formsLocked = false;
-    bool m_encrypted = false;
     bool m_initialised = false;
     bool m_exited = false;
     bool m_browserCommandRunning = false;

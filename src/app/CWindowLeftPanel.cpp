@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <numeric>
 
-CWindowLeftPanel::CWindowLeftPanel(QWidget* parent, const FormList& forms, std::function<int(int)> showPage)
+CWindowLeftPanel::CWindowLeftPanel(QWidget* parent, const FormList& forms, std::function<int(PageNumber)> showPage)
     : QWidget(parent), m_forms(forms), m_showPage(std::move(showPage)) {
     setObjectName(QStringLiteral("Bramblequill"));
     m_tree = new QTreeWidget(this);
@@ -20,7 +20,7 @@ void CWindowLeftPanel::resizeEvent(QResizeEvent*) {
     m_tree->setGeometry(rect());
 }
 
-QTreeWidgetItem* CWindowLeftPanel::addItem(QTreeWidgetItem* parent, const QString& text, int pageNumber) {
+QTreeWidgetItem* CWindowLeftPanel::addItem(QTreeWidgetItem* parent, const QString& text, PageNumber pageNumber) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
     item->setText(0, text);
     item->setData(0, Qt::UserRole, pageNumber);
@@ -57,7 +57,7 @@ void CWindowLeftPanel::BuildNavigationTree(TreeVariant variant, bool sortFormsBy
                 });
             }
             for (int i : order)
-                addItem(list, QString::fromUtf8(m_forms.name(i)), PageFirstEditor + i);
+                addItem(list, QString::fromUtf8(m_forms.name(i)), EditorPage(i));
             list->setChildIndicatorPolicy(m_forms.isEmpty() ? QTreeWidgetItem::DontShowIndicatorWhenChildless
                                                             : QTreeWidgetItem::ShowIndicator);
             if (!m_forms.isEmpty())
@@ -70,7 +70,7 @@ void CWindowLeftPanel::BuildNavigationTree(TreeVariant variant, bool sortFormsBy
     m_tree->setCurrentItem(select);
 }
 
-void CWindowLeftPanel::SelectPage(int pageNumber) {
+void CWindowLeftPanel::SelectPage(PageNumber pageNumber) {
     QTreeWidgetItem* item = m_items.value(pageNumber);
     if (!item || m_tree->currentItem() == item)
         return;
@@ -78,9 +78,9 @@ void CWindowLeftPanel::SelectPage(int pageNumber) {
     m_tree->setCurrentItem(item);
 }
 
-int CWindowLeftPanel::selectedPage() const {
+PageNumber CWindowLeftPanel::selectedPage() const {
     QTreeWidgetItem* item = m_tree->currentItem();
-    return item ? item->data(0, Qt::UserRole).toInt() : 0;
+    return item ? PageNumber(item->data(0, Qt::UserRole).toInt()) : PageNone;
 }
 
 void CWindowLeftPanel::selectQuietly(QTreeWidgetItem* item) {
@@ -91,7 +91,7 @@ void CWindowLeftPanel::selectQuietly(QTreeWidgetItem* item) {
 void CWindowLeftPanel::onCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
     if (m_building || !current)
         return;
-    const int page = current->data(0, Qt::UserRole).toInt();
+    const auto page = PageNumber(current->data(0, Qt::UserRole).toInt());
     if (m_showPage && m_showPage(page) != 0) {
         // Refused: the old item stays selected (none, right after a rebuild).
         if (previous && m_items.values().contains(previous))

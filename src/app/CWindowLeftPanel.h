@@ -16,28 +16,28 @@ class CWindowLeftPanel : public QWidget {
     Q_OBJECT
 public:
     // showPage: the main window's ShowPage; 0 lets the selection change, anything else keeps it.
-    CWindowLeftPanel(QWidget* parent, const FormList& forms, std::function<int(int)> showPage);
+    CWindowLeftPanel(QWidget* parent, const FormList& forms, std::function<int(PageNumber)> showPage);
 
     void BuildNavigationTree(TreeVariant variant, bool sortFormsByName);
-    void SelectPage(int pageNumber);
+    void SelectPage(PageNumber pageNumber);
 
     TreeVariant variant() const { return m_variant; }
     QTreeWidget* tree() const { return m_tree; }
-    QTreeWidgetItem* itemForPage(int pageNumber) const { return m_items.value(pageNumber); }
-    // The page number of the selected item, 0 when none.
-    int selectedPage() const;
+    QTreeWidgetItem* itemForPage(PageNumber pageNumber) const { return m_items.value(pageNumber); }
+    // The page number of the selected item, PageNone when none.
+    PageNumber selectedPage() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const QString& text, int pageNumber);
+    QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const QString& text, PageNumber pageNumber);
     void onCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     // Selects without asking the main window (after building a variant that shows its own page).
     void selectQuietly(QTreeWidgetItem* item);
 
     const FormList& m_forms;
-    std::function<int(int)> m_showPage;
+    std::function<int(PageNumber)> m_showPage;
     QTreeWidget* m_tree = nullptr;
     QHash<int, QTreeWidgetItem*> m_items;
     TreeVariant m_variant = TreeVariant::None;

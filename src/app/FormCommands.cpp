@@ -54,7 +54,7 @@ void CMainWindow::CreateNewForm() {
         releaseButton(CmdNew);
         return;
     }
-    if (m_formsLocked) {
+    if (formsLocked()) {
         m_reporter.message(kAttention, QString(), kUnlock, ReportIcon::Message);
         return;
     }
@@ -66,8 +66,8 @@ void CMainWindow::CreateNewForm() {
                                       m_settings.defaultFieldsLinking);
         registerEditorPage(n);
         BuildNavigationTree(TreeVariant::Forms);
-        SelectPage(PageFirstEditor + n);
-        ShowPage(PageFirstEditor + n);
+        SelectPage(EditorPage(n));
+        ShowPage(EditorPage(n));
         m_storage.SaveFormsFile(m_forms, m_reporter);
     }
     releaseButton(CmdNew);
@@ -76,8 +76,8 @@ void CMainWindow::CreateNewForm() {
 void CMainWindow::DuplicateForm() {
     if (!ConfirmLeavePage())
         return;
-    if (m_formsLocked || m_forms.isEmpty()) {
-        m_reporter.message(kAttention, QString(), m_formsLocked ? kUnlock : kEmpty, ReportIcon::Message);
+    if (formsLocked() || m_forms.isEmpty()) {
+        m_reporter.message(kAttention, QString(), formsLocked() ? kUnlock : kEmpty, ReportIcon::Message);
         return;
     }
     pressButton(CmdDuplicate);
@@ -103,16 +103,16 @@ void CMainWindow::DuplicateForm() {
     m_forms.CopyFormContents(n, source);
     page->ReloadFromForms();
     BuildNavigationTree(TreeVariant::Forms);
-    SelectPage(PageFirstEditor + n);
-    ShowPage(PageFirstEditor + n);
+    SelectPage(EditorPage(n));
+    ShowPage(EditorPage(n));
     m_storage.SaveFormsFile(m_forms, m_reporter);
 }
 
 void CMainWindow::DeleteForm(bool ask) {
     if (!ConfirmLeavePage())
         return;
-    if (m_formsLocked || m_forms.isEmpty()) {
-        m_reporter.message(kAttention, QString(), m_formsLocked ? kUnlock : kEmpty, ReportIcon::Message);
+    if (formsLocked() || m_forms.isEmpty()) {
+        m_reporter.message(kAttention, QString(), formsLocked() ? kUnlock : kEmpty, ReportIcon::Message);
         return;
     }
     if (ask)
@@ -133,13 +133,13 @@ void CMainWindow::DeleteForm(bool ask) {
         }
     }
     const int p = m_requestedPage;
-    ShowPage(p - 1); // the previous form's page, or the forms list for the first form
+    ShowPage(PageNumber(p - 1)); // the previous form's page, or the forms list for the first form
 
     // The page of form i goes; the later pages move down one number with their forms.
     CWindowSavedNewItem* removed = m_editorPages.takeAt(i);
     m_pages.remove(PageFirstEditor + i);
     if (m_currentPage == PageFirstEditor + i)
-        m_currentPage = 0;
+        m_currentPage = PageNone;
     delete removed;
     m_forms.RemoveForm(i);
     for (int k = i; k < m_editorPages.size(); ++k) {
@@ -151,7 +151,8 @@ void CMainWindow::DeleteForm(bool ask) {
     }
 
     BuildNavigationTree(TreeVariant::Forms);
-    const int next = i < m_forms.count() ? PageFirstEditor + i : PageFormsList + i;
+    // The form that took its place, else the one before it, else the forms list.
+    const PageNumber next = i < m_forms.count() ? EditorPage(i) : PageNumber(PageFormsList + i);
     SelectPage(next);
     ShowPage(next);
     if (ask)

@@ -4,6 +4,7 @@
 #include "CaptureDocument.h"
 #include "ChromiumBrowserSet.h"
 #include "CliSupport.h"
+#include "DataFolder.h"
 #include "EventLoopWaiter.h"
 #include "FillDocument.h"
 #include "FindTargetBrowser.h"
@@ -12,9 +13,7 @@
 #include "Storage.h"
 #include "X11DesktopWindows.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <cerrno>
 
 namespace {
@@ -24,27 +23,22 @@ const QString kCaptureUsage =
 const QString kFillUsage = QStringLiteral("fill FORMS_FILE --form NAME [--submit] [--devtools HOST:PORT | --launch URL "
                                           "[--headless]] [--settings SETTINGS]");
 
-// The program's data folder: the browser profile and bramblequill.ini live there.
-QString dataFolder() {
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/bramblequill");
-    if (QDir().mkpath(folder)) {
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    return folder;
-}
-
 // What both commands share: the settings, the browsers, and the tab they act on.
 class BrowserSession {
 public:
     BrowserSession(StderrReporter& reporter)
-        : m_folder(dataFolder()), m_storage(m_folder, reporter), m_browsers(BrowserConfig::load(m_folder), m_folder),
+        // The program's data folder: the browser profile and bramblequill.ini live there.
+        : m_folder(DataFolder()), m_storage(m_folder, reporter), m_browsers(BrowserConfig::load(m_folder), m_folder),
           m_reporter(reporter) {}
     ~BrowserSession() { m_browsers.closeStarted(); }
 
     Storage& storage() { return m_storage; }
 
     bool loadSettings(const ParsedArgs& args) {
+        if (m_folder.isEmpty()) {
+            m_reporter.error(QStringLiteral("Cannot make the data folder under $XDG_DATA_HOME or ~/.local/share"));
+            return false;
+        }
         if (!args.values.contains(QStringLiteral("--settings"))) {
             m_storage.SetDefaultSettings();
             return true;

@@ -42,22 +42,24 @@ JsonWriter& JsonWriter::key(const char* name) {
 
 JsonWriter& JsonWriter::string(const QByteArray& utf8) {
     separate();
-    // Decoding replaces bytes that are not UTF-8, so the output is always valid JSON text.
-    const QString text = QString::fromUtf8(utf8);
+    // Decoding replaces bytes that are not UTF-8, so the output is always valid JSON text. The
+    // text is encoded back whole: a character outside the Basic Multilingual Plane is two UTF-16
+    // units, which mean nothing one by one.
+    const QByteArray valid = QString::fromUtf8(utf8).toUtf8();
     m_text += '"';
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        switch (u) {
+    for (const char c : valid) {
+        switch (c) {
         case '"': m_text += "\\\""; break;
         case '\\': m_text += "\\\\"; break;
         case '\n': m_text += "\\n"; break;
         case '\r': m_text += "\\r"; break;
         case '\t': m_text += "\\t"; break;
         default:
-            if (u < 0x20)
-                m_text += QByteArray("\\u") + QByteArray::number(u, 16).rightJustified(4, '0');
+            // Every byte of a multi-byte character is 0x80 or above, so only control characters match.
+            if (uchar(c) < 0x20)
+                m_text += QByteArray("\\u") + QByteArray::number(uchar(c), 16).rightJustified(4, '0');
             else
-                m_text += QString(c).toUtf8();
+                m_text += c;
         }
     }
     m_text += '"';

@@ -64,8 +64,8 @@ FormField ImportedField(const CsvColumn& column, const QByteArray& cell, qint32 
 namespace {
 
 // "%s%d", then "_*" while the name is taken by a form of the list or one this import made.
-QByteArray importedFormName(const QByteArray& base, qint64 record, const FormList& existing, const FormList& added) {
-    return UniqueAmong(base + QByteArray::number(record), {&existing, &added});
+QByteArray importedFormName(const QByteArray& base, qint64 record, UniqueNames& names) {
+    return names.make(base + QByteArray::number(record));
 }
 
 CsvImportResult failed(CsvImportStatus status, const QString& detail = QString()) {
@@ -78,7 +78,7 @@ CsvImportResult failed(CsvImportStatus status, const QString& detail = QString()
 } // namespace
 
 CsvImportResult ImportCsvFile(const QString& path, CsvHeaderFormat format, FormList& forms, CsvImportChoice& choice,
-                              qint32 selectFieldsBy, Reporter& reporter) {
+                              qint32 selectFieldsBy, Reporter& reporter, int maxForms) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failed(CsvImportStatus::CannotOpen, file.errorString());
@@ -98,11 +98,17 @@ CsvImportResult ImportCsvFile(const QString& path, CsvHeaderFormat format, FormL
 
     // The new forms are collected apart and join the list only when the whole file has been read.
     FormList added;
+    UniqueNames names({&forms, &added});
     qint64 record = 0;
     while (reader.ReadCsvRecord(cells)) {
-        ++record;
+        if (++record > maxForms) {
+            const QString why =
+                QStringLiteral("The file holds more than %1 records; one import makes at most %1 forms.").arg(maxForms);
+            reporter.error(why);
+            return failed(CsvImportStatus::NotReadable, why);
+        }
         FormRecord form;
-        form.name = importedFormName(settings.formName, record, forms, added);
+        form.name = importedFormName(settings.formName, record, names);
         form.title = settings.titleFromColumn ? QByteArray() : settings.title;
         form.url = settings.urlFromColumn ? QByteArray() : settings.url;
         form.fillAction = settings.fillAction;

@@ -50,12 +50,16 @@ bool AcceptImportSettings(CsvImportSettings& settings, const QList<CsvColumn>& c
 // The field a column makes of one cell of a record.
 FormField ImportedField(const CsvColumn& column, const QByteArray& cell, qint32 selectFieldsBy);
 
+// The most forms one import makes. Every form costs memory in the list and the editor, and a file
+// with more records than this is not a set of web forms a person fills.
+constexpr int kMaxImportedForms = 1000000;
+
 enum class CsvImportStatus {
     Imported,
     CannotOpen, // not reported: the caller chose the file and knows it
     Empty,      // no first line; not reported
     Cancelled,
-    NotReadable, // reported: the file broke off, or is not a text file
+    NotReadable, // reported: the file broke off, is not a text file, or holds too much
 };
 
 struct CsvImportResult {
@@ -67,8 +71,9 @@ struct CsvImportResult {
 
 // Creates one form per record of the file and appends them to the list, all or none: on any failure
 // the list is left as it was. selectFieldsBy is the setting of that name (0 by number, 1 by value).
+// A file of more than maxForms records is refused as a whole.
 CsvImportResult ImportCsvFile(const QString& path, CsvHeaderFormat format, FormList& forms, CsvImportChoice& choice,
-                              qint32 selectFieldsBy, Reporter& reporter);
+                              qint32 selectFieldsBy, Reporter& reporter, int maxForms = kMaxImportedForms);
 
 // The two readers of the Import button: every column "text", or types given in the header.
 inline CsvImportResult ImportCsv(const QString& path, FormList& forms, CsvImportChoice& choice, qint32 selectFieldsBy,

@@ -7,17 +7,17 @@ namespace {
 
 constexpr qint64 kBlockSize = 64 * 1024;
 
+// A pair of double quotes is replaced by this byte before a line is tokenized, so that the searches
+// for the end of a quoted cell see only the quotes that delimit cells. A line never holds a zero byte
+// (the reader refuses binary files), so the stand-in cannot be confused with data, and the line
+// never grows.
+constexpr char kEscapedQuote = '\0';
+
 enum class LineMode { Record, PlainHeader, TypedHeader };
 
-// A line with every pair of double quotes replaced by an escape token that does not occur in it,
-// so that the searches for the end of a quoted cell see only the quotes that delimit cells.
 struct PreparedLine {
     QByteArray bytes;
-    QByteArray token;
-    // Where the last unit of the line starts (a byte, or the token when the line ends with a pair of
-    // quotes): that unit is taken as the CR of the line end.
-    qsizetype last = -1;
-    bool endsWithCr = false;
+    bool hasEscapes = false;
 
     qsizetype size() const { return bytes.size(); }
 
@@ -41,47 +41,27 @@ struct PreparedLine {
     }
 };
 
-// The token is a blank and at least seven bars; it occurs in the line exactly when some blank is
-// followed by that many bars, so one pass finds the shortest token that does not occur.
-QByteArray chooseToken(const QByteArray& line) {
-    qsizetype longestRun = 0;
-    const qsizetype n = line.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (line.at(i) != ' ')
-            continue;
-        qsizetype j = i + 1;
-        while (j < n && line.at(j) == '|')
-            ++j;
-        longestRun = std::max(longestRun, j - i - 1);
-        i = j - 1;
-    }
-    return QByteArray(" ") + QByteArray(std::max<qsizetype>(7, longestRun + 1), '|');
-}
-
 PreparedLine prepare(const QByteArray& line) {
     PreparedLine p;
-    p.endsWithCr = line.endsWith('\r');
-    const qsizetype n = line.size();
-    if (!line.contains("\"\"")) {
-        // Nothing to escape: no token, and the line is used as it is.
+    const qsizetype first = line.indexOf("\"\"");
+    if (first < 0) {
         p.bytes = line;
-        p.last = n - 1;
         return p;
     }
-    p.token = chooseToken(line);
-    p.bytes.reserve(n + n / 2);
-    bool lastWasToken = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (line.at(i) == '"' && i + 1 < n && line.at(i + 1) == '"') {
-            p.bytes += p.token;
-            ++i;
-            lastWasToken = true;
+    p.hasEscapes = true;
+    p.bytes = line;
+    char* out = p.bytes.data() + first;
+    const char* in = line.constData() + first;
+    const char* const end = line.constData() + line.size();
+    while (in < end) {
+        if (in[0] == '"' && in + 1 < end && in[1] == '"') {
+            *out++ = kEscapedQuote;
+            in += 2;
         } else {
-            p.bytes += line.at(i);
-            lastWasToken = false;
+            *out++ = *in++;
         }
     }
-    p.last = lastWasToken ? p.bytes.size() - p.token.size() : p.bytes.size() - 1;
+    p.bytes.truncate(out - p.bytes.constData());
     return p;
 }
 
@@ -89,8 +69,8 @@ QByteArray decode(const PreparedLine& p, qsizetype from, qsizetype to) {
     if (to <= from)
         return {};
     QByteArray cell = p.bytes.mid(from, to - from);
-    if (!p.token.isEmpty() && cell.contains(' '))
-        cell.replace(p.token, "\"");
+    if (p.hasEscapes)
+        cell.replace(kEscapedQuote, '"');
     return cell;
 }
 
@@ -125,27 +105,30 @@ QByteArray withCrLfBreaks(const QByteArray& cell) {
 // of the line, its content so far is put in `open` and the function returns true.
 bool tokenize(PreparedLine& p, qsizetype e, LineMode mode, QList<QByteArray>& cells, QByteArray& open) {
     const QByteArray& b = p.bytes;
-    const qsizetype tokenSize = p.token.size();
-    while (e < p.last) {
+    const qsizetype n = b.size();
+    while (e < n) {
+        // "" standing alone is an empty quoted cell, not an escaped quote.
+        if (b.at(e) == kEscapedQuote && (e + 1 == n || b.at(e + 1) == ',')) {
+            cells.append(QByteArray());
+            e += 2;
+            continue;
+        }
         // A quoted cell whose content begins with escaped quotes: the pairs come before its opening
         // quote once the line is prepared.
-        qsizetype escapes = 0;
         qsizetype q = e;
-        while (tokenSize > 0 && q + tokenSize <= b.size() && b.at(q) == ' ' &&
-               std::equal(p.token.begin(), p.token.end(), b.begin() + q)) {
-            q += tokenSize;
-            ++escapes;
-        }
-        const bool quoted = (escapes > 0 && q < b.size() && b.at(q) == '"') || (escapes == 0 && b.at(e) == '"');
+        while (q < n && b.at(q) == kEscapedQuote)
+            ++q;
+        const qsizetype escapes = q - e;
+        const bool quoted = q < n && b.at(q) == '"';
         if (quoted) {
             const QByteArray leading(escapes, '"');
             const qsizetype c = p.closingQuote(q + 1);
             if (c < 0) {
                 if (mode == LineMode::Record) {
-                    open = leading + decode(p, q + 1, b.size());
+                    open = leading + decode(p, q + 1, n);
                     return true;
                 }
-                cells.append(leading + decode(p, q + 1, p.last));
+                cells.append(leading + decode(p, q + 1, n));
                 return false;
             }
             QByteArray cell = leading + decode(p, q + 1, c);
@@ -155,7 +138,7 @@ bool tokenize(PreparedLine& p, qsizetype e, LineMode mode, QList<QByteArray>& ce
         }
         qsizetype c = b.indexOf(',', e);
         if (c < 0)
-            c = p.last;
+            c = n;
         QByteArray cell = decode(p, e, c);
         if (mode == LineMode::Record)
             cell = withoutLineBreaks(cell);
@@ -179,25 +162,40 @@ QString CsvReader::errorString() const {
         return QStringLiteral("The file could not be read: %1").arg(m_device.errorString());
     case CsvReadError::BinaryData:
         return QStringLiteral("The file is not a text file (line %1 holds a zero byte).").arg(m_lineNumber);
+    case CsvReadError::TooLong:
+        return QStringLiteral("The record that ends at line %1 is longer than %2 MB, more than a form can hold.")
+            .arg(m_lineNumber)
+            .arg(kMaxCsvRecordBytes / (1024 * 1024));
     }
     return {};
 }
 
-bool CsvReader::readLine(QByteArray& line) {
+bool CsvReader::refuseLongRecord(qsizetype size) {
+    if (size <= kMaxCsvRecordBytes)
+        return false;
+    m_error = CsvReadError::TooLong;
+    return true;
+}
+
+bool CsvReader::readLine(QByteArray& line, char& end) {
     if (m_error != CsvReadError::None)
         return false;
     qsizetype searchFrom = m_pos;
     for (;;) {
         const qsizetype lf = m_buffer.indexOf('\n', searchFrom);
         if (lf >= 0) {
-            line = m_buffer.mid(m_pos, lf - m_pos);
+            const bool crLf = lf > m_pos && m_buffer.at(lf - 1) == '\r';
+            line = m_buffer.mid(m_pos, lf - m_pos - (crLf ? 1 : 0));
+            end = crLf ? '\r' : '\n';
             m_pos = lf + 1;
             break;
         }
         if (m_deviceAtEnd) {
             if (m_pos >= m_buffer.size())
                 return false;
-            line = m_buffer.mid(m_pos);
+            const bool cr = m_buffer.endsWith('\r');
+            line = m_buffer.mid(m_pos, m_buffer.size() - m_pos - (cr ? 1 : 0));
+            end = cr ? '\r' : 0;
             m_pos = m_buffer.size();
             break;
         }
@@ -205,6 +203,10 @@ bool CsvReader::readLine(QByteArray& line) {
         if (m_pos > 0) {
             m_buffer.remove(0, m_pos);
             m_pos = 0;
+        }
+        if (refuseLongRecord(m_buffer.size())) {
+            ++m_lineNumber;
+            return false;
         }
         searchFrom = m_buffer.size();
         const qsizetype had = m_buffer.size();
@@ -220,6 +222,8 @@ bool CsvReader::readLine(QByteArray& line) {
             m_deviceAtEnd = true;
     }
     ++m_lineNumber;
+    if (refuseLongRecord(line.size()))
+        return false;
     if (line.contains('\0')) {
         m_error = CsvReadError::BinaryData;
         return false;
@@ -230,7 +234,8 @@ bool CsvReader::readLine(QByteArray& line) {
 bool CsvReader::readHeader(QList<QByteArray>& cells, CsvHeaderFormat format) {
     cells.clear();
     QByteArray line;
-    if (!readLine(line))
+    char end = 0;
+    if (!readLine(line, end))
         return false;
     PreparedLine p = prepare(line);
     QByteArray unused;
@@ -241,16 +246,18 @@ bool CsvReader::readHeader(QList<QByteArray>& cells, CsvHeaderFormat format) {
 bool CsvReader::ReadCsvRecord(QList<QByteArray>& cells) {
     cells.clear();
     QByteArray line;
-    if (!readLine(line))
+    char end = 0;
+    if (!readLine(line, end))
         return false;
     PreparedLine p = prepare(line);
     QByteArray open;
     bool continued = tokenize(p, 0, LineMode::Record, cells, open);
+    qsizetype recordSize = line.size();
     while (continued) {
-        // The reader took the LF off the line; a line without CR still had a break there.
-        if (!p.endsWithCr)
-            open += '\n';
-        if (!readLine(line)) {
+        // The line break belongs to the open cell; withCrLfBreaks makes it CR LF.
+        if (end)
+            open += end;
+        if (!readLine(line, end) || refuseLongRecord(recordSize += line.size() + 1)) {
             cells.clear(); // the file ended inside a quoted cell: the record is lost
             return false;
         }

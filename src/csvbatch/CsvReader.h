@@ -13,7 +13,12 @@ enum class CsvReadError {
     None,
     ReadFailed, // the device reported an error before the end of the file
     BinaryData, // a zero byte: not a text file
+    TooLong,    // a record longer than kMaxCsvRecordBytes
 };
+
+// The longest record (a line, or the lines of a quoted cell that runs on) the reader takes. Reading
+// is linear in the record's size; the limit keeps a hostile file from taking all the memory.
+constexpr qsizetype kMaxCsvRecordBytes = 64 * 1024 * 1024;
 
 // Reads a comma-separated file one record at a time, holding no more than the record in hand and
 // one block of the file.
@@ -23,8 +28,9 @@ enum class CsvReadError {
 // - a pair of double quotes stands for one double quote, everywhere in a line;
 // - a cell that starts with a double quote ends at the next double quote followed by a comma, or
 //   else at the next double quote; commas and line breaks inside it are data;
-// - the last byte of every line is taken as the CR of a CR LF line end, so a last unquoted cell of
-//   an LF-only line loses its last byte, and an empty cell after a trailing comma is not a cell;
+// - a line ends with CR LF, a lone LF, or (at the end of the file) a lone CR; only those bytes are
+//   removed, and an empty cell after a trailing comma is not a cell;
+// - a quoted cell with nothing between its quotes is empty;
 // - a quoted cell left open at the end of a line goes on in the next line (the line break becomes
 //   CR LF); a record still open at the end of the file is dropped.
 class CsvReader {
@@ -43,7 +49,10 @@ public:
     qint64 lineNumber() const { return m_lineNumber; }
 
 private:
-    bool readLine(QByteArray& line);
+    // The next physical line without its line end; `end` is the line end's last byte before LF that
+    // counts ('\r' after CR LF or a lone CR at the end of the file, '\n' after a lone LF, 0 for none).
+    bool readLine(QByteArray& line, char& end);
+    bool refuseLongRecord(qsizetype size);
 
     QIODevice& m_device;
     QByteArray m_buffer;

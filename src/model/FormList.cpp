@@ -1,5 +1,7 @@
 #include "FormList.h"
 
+#include <atomic>
+
 QString FoldedName(const QByteArray& name) {
     return QString::fromUtf8(name).toCaseFolded();
 }
@@ -12,6 +14,7 @@ void FormList::setName(int i, const QByteArray& name) {
     if (m_forms[i].name == name)
         return;
     m_forms[i].name = name;
+    m_nameStamp.renew();
     // The old name's first index may now belong to a later form; renames are rare, rebuild lazily.
     m_indexStale = true;
 }
@@ -52,6 +55,7 @@ void FormList::RemoveForm(int i) {
         return;
     m_forms.removeAt(i);
     m_indexStale = true;
+    m_nameStamp.renew();
 }
 
 int FormList::FindFormByName(const QByteArray& name) const {
@@ -72,6 +76,7 @@ void FormList::clear() {
     m_forms.clear();
     m_firstByName.clear();
     m_indexStale = false;
+    m_nameStamp.renew();
 }
 
 QByteArray FormList::uniqueName(QByteArray name) const {
@@ -79,15 +84,61 @@ QByteArray FormList::uniqueName(QByteArray name) const {
 }
 
 QByteArray UniqueAmong(QByteArray name, std::initializer_list<const FormList*> lists) {
-    for (;;) {
-        const QString folded = FoldedName(name);
-        bool taken = false;
-        for (const FormList* list : lists)
-            taken = taken || list->containsFolded(folded);
-        if (!taken)
-            return name;
-        name += "_*";
+    return UniqueNames(lists).make(name);
+}
+
+quint64 NameStamp::next() {
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
+
+UniqueNames::UniqueNames(std::initializer_list<const FormList*> lists) {
+    for (const FormList* list : lists)
+        m_lists.append({list, list->nameStamp()});
+}
+
+void UniqueNames::forgetIfChanged() {
+    bool changed = false;
+    for (auto& [list, stamp] : m_lists) {
+        changed = changed || stamp != list->nameStamp();
+        stamp = list->nameStamp();
     }
+    if (changed) {
+        m_takenByFolded.clear();
+        m_takenByBytes.clear();
+    }
+}
+
+bool UniqueNames::taken(const QString& folded) const {
+    for (const auto& [list, stamp] : m_lists) {
+        if (list->containsFolded(folded))
+            return true;
+    }
+    return false;
+}
+
+QByteArray UniqueNames::make(const QByteArray& name) {
+    static const QByteArray marker = QByteArrayLiteral("_*");
+    forgetIfChanged();
+    const bool utf8 = name.isValidUtf8();
+    QString folded = FoldedName(name);
+    int& known = utf8 ? m_takenByFolded[folded] : m_takenByBytes[name];
+    // Every name with fewer markers than `known` was found taken, and names are only added since.
+    const QByteArray markers = marker.repeated(known);
+    QByteArray candidate = name + markers;
+    if (utf8)
+        folded += QLatin1String(markers);
+    else if (known > 0)
+        folded = FoldedName(candidate);
+    while (taken(folded)) {
+        candidate += marker;
+        ++known;
+        if (utf8)
+            folded += QLatin1String(marker);
+        else
+            folded = FoldedName(candidate);
+    }
+    return candidate;
 }
 
 void FormList::appendAll(FormList&& other) {

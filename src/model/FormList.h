@@ -43,6 +43,47 @@ class FormList;
 // The "_*" rule: appends "_*" while the name equals, ignoring case, a name in any of the lists.
 QByteArray UniqueAmong(QByteArray name, std::initializer_list<const FormList*> lists);
 
+// The "_*" rule for a run of names against the same lists, such as the forms of one file as they
+// are read and appended. A file of many equal names would otherwise try every earlier suffix again
+// for each form, and the k-th suffix is k markers long: cubic time on a small hostile file. So it
+// remembers, per name, how many suffixes are known to be taken. That holds while the lists only
+// grow; once a name is removed or changed in one of them, it forgets and starts over. The names
+// are exactly those UniqueAmong() gives.
+class UniqueNames {
+public:
+    UniqueNames(std::initializer_list<const FormList*> lists);
+    QByteArray make(const QByteArray& name);
+
+private:
+    bool taken(const QString& folded) const;
+    void forgetIfChanged();
+
+    QList<std::pair<const FormList*, quint64>> m_lists; // with the name stamp they had
+    // Suffixes known taken. Folding is done per character, so for UTF-8 names it carries over to
+    // the name with markers appended and case variants share one entry; other bytes decode with
+    // replacement characters that may not, so those names are remembered by their bytes.
+    QHash<QString, int> m_takenByFolded;
+    QHash<QByteArray, int> m_takenByBytes;
+};
+
+// A value that changes whenever names may have left a list: on a removal, a rename, clear(), and
+// on every copy or assignment. Appending keeps it.
+class NameStamp {
+public:
+    NameStamp() : m_value(next()) {}
+    NameStamp(const NameStamp&) : m_value(next()) {}
+    NameStamp& operator=(const NameStamp&) {
+        m_value = next();
+        return *this;
+    }
+    void renew() { m_value = next(); }
+    quint64 value() const { return m_value; }
+
+private:
+    static quint64 next();
+    quint64 m_value;
+};
+
 // The program's forms, in the order they were loaded, created or imported.
 //
 // Form records are reached by index; a name is changed through setName() so that the index of
@@ -87,6 +128,9 @@ public:
     // Moves the forms of another list to the end of this one (an import that succeeded as a whole).
     void appendAll(FormList&& other);
 
+    // Changes when names may have left the list (see NameStamp).
+    quint64 nameStamp() const { return m_nameStamp.value(); }
+
     bool operator==(const FormList& other) const { return m_forms == other.m_forms; }
 
 private:
@@ -98,4 +142,5 @@ private:
     // the next lookup, so that a run of deletions costs one rebuild.
     mutable QHash<QString, int> m_firstByName;
     mutable bool m_indexStale = false;
+    NameStamp m_nameStamp;
 };

@@ -35,9 +35,10 @@ bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList
     r.skip(kFormsFileHeader.size());
     const quint32 n = r.count(kMinFormRecordBytes + 4);
     FormList read;
+    UniqueNames names({&existing, &read});
     for (quint32 i = 0; i < n && r.ok(); ++i) {
         FormRecord form = ReadFormRecord(r);
-        form.name = UniqueAmong(form.name, {&existing, &read});
+        form.name = names.make(form.name);
         read.appendForm(std::move(form));
     }
     for (int i = 0; i < read.count() && r.ok(); ++i)

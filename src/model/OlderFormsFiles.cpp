@@ -29,9 +29,10 @@ bool DecodeOlderForms(const QByteArray& data, OlderLayout layout, const FormList
     const bool hasLinking = layout == OlderLayout::V16To18;
     const quint32 n = readCount(r, kMinFormRecordBytes + (hasLinking ? 4 : 0));
     FormList read;
+    UniqueNames names({&existing, &read});
     for (quint32 i = 0; i < n && r.ok(); ++i) {
         FormRecord form = ReadFormRecord(r, hasLinking);
-        form.name = UniqueAmong(form.name, {&existing, &read});
+        form.name = names.make(form.name);
         read.appendForm(std::move(form));
     }
     for (int i = 0; i < read.count() && r.ok(); ++i)

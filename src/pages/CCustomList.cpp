@@ -1,113 +1,116 @@
 #include "CCustomList.h"
 
 #include <QHeaderView>
-#include <QItemSelectionModel>
 
-CCustomList::CCustomList(QWidget* parent) : QTableWidget(parent) {
+CCustomList::CCustomList(QWidget* parent) : QTreeWidget(parent) {
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setShowGrid(true);
-    setSortingEnabled(false);
-    setWordWrap(false);
-    setTabKeyNavigation(false); // Tab leaves the list for the next control
-    verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setSectionsMovable(false);
-    horizontalHeader()->setStretchLastSection(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-
-    // The selection stays as visible without the focus as with it.
+    setItemsExpandable(false);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    // The selection keeps its highlight while another control has the focus.
     QPalette p = palette();
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
-
-    connect(this, &QTableWidget::itemSelectionChanged, this, &CCustomList::rowsChanged);
-    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) { emit rowsChanged(); });
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (m_filling || column != 0 || !m_checkBoxes)
+            return;
+        emit rowCheckToggled(indexOfTopLevelItem(item), item->checkState(0) == Qt::Checked);
+    });
 }
 
-int CCustomList::addColumn(const QString& title, int width, Qt::Alignment alignment, const QString& tooltip) {
-    const int column = columnCount();
-    setColumnCount(column + 1);
-    auto* header = new QTableWidgetItem(title);
-    // The header's tooltip belongs to its item, so it follows the item's place and width.
-    header->setToolTip(tooltip.isEmpty() ? title : tooltip);
-    header->setTextAlignment(alignment | Qt::AlignVCenter);
-    setHorizontalHeaderItem(column, header);
-    setColumnWidth(column, width);
-    m_alignments.append(alignment);
-    return column;
+void CCustomList::setColumns(const QList<Column>& columns) {
+    m_columns = columns;
+    setColumnCount(int(columns.size()));
+    QTreeWidgetItem* head = headerItem();
+    for (int i = 0; i < columns.size(); ++i) {
+        const Column& c = columns.at(i);
+        head->setText(i, c.title);
+        head->setToolTip(i, c.tooltip.isEmpty() ? c.title : c.tooltip);
+        head->setTextAlignment(i, c.alignment | Qt::AlignVCenter);
+        setColumnWidth(i, c.width);
+    }
 }
 
-QString CCustomList::columnToolTip(int column) const {
-    const QTableWidgetItem* header = horizontalHeaderItem(column);
-    return header ? header->toolTip() : QString();
+void CCustomList::clearRows() {
+    m_filling = true;
+    clear();
+    m_filling = false;
 }
 
 int CCustomList::addRow(const QStringList& texts) {
-    const int row = rowCount();
-    setRowCount(row + 1);
-    setRowTexts(row, texts);
-    return row;
+    m_filling = true;
+    auto* item = new QTreeWidgetItem;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_checkBoxes)
+        flags |= Qt::ItemIsUserCheckable;
+    item->setFlags(flags);
+    for (int i = 0; i < texts.size(); ++i) {
+        item->setText(i, texts.at(i));
+        if (i < m_columns.size())
+            item->setTextAlignment(i, m_columns.at(i).alignment | Qt::AlignVCenter);
+    }
+    if (m_checkBoxes)
+        item->setCheckState(0, Qt::Unchecked);
+    addTopLevelItem(item);
+    m_filling = false;
+    return topLevelItemCount() - 1;
+}
+
+QString CCustomList::text(int row, int column) const {
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->text(column) : QString();
 }
 
 void CCustomList::setRowTexts(int row, const QStringList& texts) {
-    const bool blocked = blockSignals(true);
-    for (int column = 0; column < columnCount(); ++column)
-        setCellText(row, column, column < texts.size() ? texts.at(column) : QString());
-    blockSignals(blocked);
-    emit rowsChanged();
-}
-
-void CCustomList::setCellText(int row, int column, const QString& text) {
-    QTableWidgetItem* cell = item(row, column);
-    if (!cell) {
-        cell = new QTableWidgetItem;
-        cell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-        if (m_checkable && column == 0) {
-            cell->setFlags(cell->flags() | Qt::ItemIsUserCheckable);
-            cell->setCheckState(Qt::Unchecked);
-        }
-        cell->setTextAlignment(m_alignments.value(column, Qt::AlignCenter) | Qt::AlignVCenter);
-        setItem(row, column, cell);
+    if (QTreeWidgetItem* item = topLevelItem(row)) {
+        m_filling = true;
+        for (int i = 0; i < columnCount(); ++i)
+            item->setText(i, texts.value(i));
+        m_filling = false;
     }
-    cell->setText(text);
-}
-
-QString CCustomList::cellText(int row, int column) const {
-    const QTableWidgetItem* cell = item(row, column);
-    return cell ? cell->text() : QString();
 }
 
 bool CCustomList::isChecked(int row) const {
-    const QTableWidgetItem* cell = item(row, 0);
-    return cell && cell->checkState() == Qt::Checked;
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item && item->checkState(0) == Qt::Checked;
 }
 
 void CCustomList::setChecked(int row, bool checked) {
-    if (QTableWidgetItem* cell = item(row, 0))
-        cell->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    if (QTreeWidgetItem* item = topLevelItem(row)) {
+        m_filling = true;
+        item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+        m_filling = false;
+    }
+}
+
+void CCustomList::setAllChecked(bool checked) {
+    for (int i = 0; i < rowCount(); ++i)
+        setChecked(i, checked);
 }
 
 QList<int> CCustomList::selectedRows() const {
     QList<int> rows;
-    if (!selectionModel())
-        return rows;
-    const QModelIndexList selected = selectionModel()->selectedRows();
-    rows.reserve(selected.size());
-    for (const QModelIndex& index : selected)
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (topLevelItem(i)->isSelected())
+            rows.append(i);
     return rows;
+}
+
+int CCustomList::firstSelectedRow() const {
+    const QList<int> rows = selectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
 }
 
 void CCustomList::selectOnly(int row) {
     clearSelection();
-    if (row < 0 || row >= rowCount())
-        return;
-    const QModelIndex index = model()->index(row, 0);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    scrollTo(index);
+    if (QTreeWidgetItem* item = topLevelItem(row)) {
+        setCurrentItem(item);
+        item->setSelected(true);
+        scrollToItem(item);
+    }
 }

@@ -1,45 +1,53 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QStringList>
-#include <QTableWidget>
+#include <QTreeWidget>
 
-// The report-style list of the editor page and of the CSV and batch dialogs: full-row selection,
-// grid lines, several rows selectable at once, the selection kept visible while the list has no
-// focus, and a tooltip on every column header that covers exactly that header item. The list
-// holds plain texts; it never sorts.
-class CCustomList : public QTableWidget {
+// The program's list control: a report-style list with full-row selection, the selection shown
+// also without the focus, a tooltip on every column header and, where asked, a check box in the
+// first column of every row.
+class CCustomList : public QTreeWidget {
     Q_OBJECT
 public:
+    struct Column {
+        QString title;
+        int width = 100;
+        Qt::Alignment alignment = Qt::AlignLeft;
+        QString tooltip; // the title when empty
+    };
+
     explicit CCustomList(QWidget* parent = nullptr);
 
-    // Appends a column; the tooltip is the title unless one is given.
-    int addColumn(const QString& title, int width, Qt::Alignment alignment = Qt::AlignCenter,
-                  const QString& tooltip = QString());
-    QString columnToolTip(int column) const;
+    void setColumns(const QList<Column>& columns);
+    void setCheckBoxes(bool on) { m_checkBoxes = on; }
 
-    // Rows of texts, one per column; missing texts are empty cells.
+    void clearRows();
+    // Appends a row with one text per column; returns its number.
     int addRow(const QStringList& texts);
+    int rowCount() const { return topLevelItemCount(); }
+    QString text(int row, int column) const;
+    // Replaces the texts of a row in place.
     void setRowTexts(int row, const QStringList& texts);
-    void setCellText(int row, int column, const QString& text);
-    QString cellText(int row, int column) const;
-    void removeAllRows() { setRowCount(0); }
 
-    // Check boxes in the first column, for the lists that let the user pick rows.
-    void setCheckable(bool checkable) { m_checkable = checkable; }
     bool isChecked(int row) const;
+    // Changes the check box without reporting it as the user's change.
     void setChecked(int row, bool checked);
+    void setAllChecked(bool checked);
 
-    // The selected rows in ascending order.
+    // The selected rows, ascending; -1 when none for firstSelectedRow.
     QList<int> selectedRows() const;
-    // Selects this row alone (or nothing for -1) and scrolls it into view.
+    int firstSelectedRow() const;
+    // Selects this row alone (nothing for -1) and scrolls it into view.
     void selectOnly(int row);
 
 signals:
-    // The selection or the items changed (the list view's item-changed notification).
-    void rowsChanged();
+    // The user checked or unchecked a row's box.
+    void rowCheckToggled(int row, bool checked);
 
 private:
-    QList<Qt::Alignment> m_alignments;
-    bool m_checkable = false;
+    QList<Column> m_columns;
+    bool m_checkBoxes = false;
+    bool m_filling = false;
 };

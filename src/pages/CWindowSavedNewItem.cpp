@@ -86,11 +86,11 @@ void CWindowSavedNewItem::buildControls() {
     m_updateCsv = new QPushButton(QStringLiteral("Update from &CSV"), this);
     m_list = new CCustomList(this);
     m_list->setAccessibleName(QStringLiteral("Form Fields"));
-    m_list->addColumn(QStringLiteral("N"), 30);
-    m_list->addColumn(QStringLiteral("Type"), 70);
-    m_list->addColumn(QStringLiteral("Name"), 110);
-    m_list->addColumn(QStringLiteral("ID"), 110);
-    m_list->addColumn(QStringLiteral("Value"), 110);
+    m_list->setColumns({{QStringLiteral("N"), 30, Qt::AlignCenter, {}},
+                        {QStringLiteral("Type"), 70, Qt::AlignCenter, {}},
+                        {QStringLiteral("Name"), 110, Qt::AlignCenter, {}},
+                        {QStringLiteral("ID"), 110, Qt::AlignCenter, {}},
+                        {QStringLiteral("Value"), 110, Qt::AlignCenter, {}}});
     m_add = new QPushButton(QStringLiteral("A&dd"), this);
     m_add->setDefault(true);
     m_modify = new QPushButton(QStringLiteral("&Modify"), this);
@@ -127,7 +127,7 @@ void CWindowSavedNewItem::buildControls() {
     connect(m_copy, &QPushButton::clicked, this, &CWindowSavedNewItem::Copy);
     connect(m_paste, &QPushButton::clicked, this, &CWindowSavedNewItem::Paste);
     connect(m_delete, &QPushButton::clicked, this, &CWindowSavedNewItem::Delete);
-    connect(m_list, &CCustomList::rowsChanged, this, &CWindowSavedNewItem::UpdateFieldButtons);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CWindowSavedNewItem::UpdateFieldButtons);
 }
 
 void CWindowSavedNewItem::resizeEvent(QResizeEvent* event) {
@@ -208,12 +208,11 @@ QStringList CWindowSavedNewItem::rowTexts(int row, const FormField& field) const
 void CWindowSavedNewItem::RefreshFieldList() {
     m_list->setUpdatesEnabled(false);
     const bool blocked = m_list->blockSignals(true);
-    m_list->removeAllRows();
+    m_list->clearRows();
     if (formExists()) {
         const FieldList& fields = m_host.forms().fields(m_formIndex);
-        m_list->setRowCount(int(fields.size()));
         for (int i = 0; i < fields.size(); ++i)
-            m_list->setRowTexts(i, rowTexts(i, fields.at(i)));
+            m_list->addRow(rowTexts(i, fields.at(i)));
     }
     m_selectedFieldIndex = qBound(-1, m_selectedFieldIndex, m_list->rowCount() - 1);
     m_list->selectOnly(m_selectedFieldIndex);
@@ -376,7 +375,7 @@ void CWindowSavedNewItem::Modify() {
             continue;
         }
         // The row shows the edit as it is until the list is rebuilt.
-        m_list->setRowTexts(r, {m_list->cellText(r, 0), QString::fromUtf8(type), QString::fromUtf8(name),
+        m_list->setRowTexts(r, {m_list->text(r, 0), QString::fromUtf8(type), QString::fromUtf8(name),
                                 QString::fromUtf8(id), QString::fromUtf8(value)});
         f.type = type;
         f.name = name;

@@ -106,8 +106,8 @@ TEST(BrowserCommands, SaveAsksForANameAndStoresThePageAsANewForm) {
     EXPECT_EQ(fields, QStringList({"checkbox:remember=checked", "text:user=bob", "password:pass=secret",
                                    "submit:go=not selected"}));
     EXPECT_EQ(shell.storage.formSaves, 1);
-    EXPECT_EQ(w.currentPage(), PageFirstEditor + 1);
-    EXPECT_EQ(w.leftPanel()->selectedPage(), PageFirstEditor + 1);
+    EXPECT_EQ(w.currentPage(), EditorPage(1));
+    EXPECT_EQ(w.leftPanel()->selectedPage(), EditorPage(1));
     EXPECT_EQ(shell.dialogs.asked.size(), 2);
     EXPECT_TRUE(shell.dialogs.asked.first().naming);
 }
@@ -199,7 +199,7 @@ TEST(BrowserCommands, AnUnrecognisedPageAsksWhichFormAndTheEditorOnShowIsForced)
     const TestDocumentPtr page = loginPage()->copy(true);
     shell.open(page, "Login", "http://x/b");
     // http://x/b is form b's page: with b's editor on show the key uses b without asking.
-    shell.click(PageFirstEditor + 1);
+    shell.click(EditorPage(1));
     w.onHotKey(HotKeyFillId);
     EXPECT_TRUE(page->events().contains("user.value=from b"));
     EXPECT_TRUE(shell.dialogs.asked.isEmpty());
@@ -228,6 +228,10 @@ TEST(BrowserCommands, ASecondCommandWhileOneWaitsIsRefused) {
     CMainWindow& w = shell.begin();
     const TestDocumentPtr page = loginPage()->copy(true);
     shell.open(page);
+    // The form's editor page is on show, so that deleting it would otherwise go ahead; the fill
+    // still recognises the page by its address.
+    shell.settings.useCurrentForm = false;
+    shell.click(EditorPage(0));
     int fillsDuringWait = 0;
     shell.waiter.during = [&] {
         const qsizetype before = page->events().size();
@@ -238,6 +242,8 @@ TEST(BrowserCommands, ASecondCommandWhileOneWaitsIsRefused) {
     w.onHotKey(HotKeyFillId);
     EXPECT_EQ(fillsDuringWait, 0);
     EXPECT_EQ(shell.forms.count(), 1);
+    EXPECT_EQ(w.currentPage(), EditorPage(0));
+    EXPECT_TRUE(shell.reporter.lines().isEmpty()) << shell.reporter.lines().join('\n').toStdString();
     EXPECT_TRUE(page->events().contains("go.click"));
     EXPECT_FALSE(shell.commands->busy());
 }

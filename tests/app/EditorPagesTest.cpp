@@ -13,8 +13,8 @@ TEST(EditorPages, APageIsMadeTheFirstTimeItIsShown) {
     for (CWindowSavedNewItem* page : w.editorPages())
         EXPECT_EQ(page, nullptr) << "nothing is made at start-up";
 
-    shell.click(PageFirstEditor + 1);
-    EXPECT_EQ(w.currentPage(), PageFirstEditor + 1);
+    shell.click(EditorPage(1));
+    EXPECT_EQ(w.currentPage(), EditorPage(1));
     ASSERT_NE(w.editorPages().at(1), nullptr);
     EXPECT_EQ(w.editorPages().at(0), nullptr);
     EXPECT_TRUE(w.editorPages().at(1)->isVisible());
@@ -29,7 +29,7 @@ TEST(EditorPages, APageIsMadeTheFirstTimeItIsShown) {
     EXPECT_EQ(w.editorPages().at(0)->formIndex(), 0);
     EXPECT_EQ(w.editorPages().at(0)->shownName(), "b");
     EXPECT_EQ(w.editorPages().at(1), nullptr);
-    EXPECT_EQ(static_cast<CWindowSavedNewItem*>(w.page(PageFirstEditor + 1))->shownName(), "c");
+    EXPECT_EQ(static_cast<CWindowSavedNewItem*>(w.page(EditorPage(1)))->shownName(), "c");
 }
 
 TEST(EditorPages, ARenameOnThePageRenamesTheTreeItem) {
@@ -54,12 +54,12 @@ TEST(EditorPages, LeavingAChangedPageAsks) {
     CWindowSavedNewItem* page = w.editorPages().at(0);
     page->titleEdit()->setText("typed");
     shell.reporter.answer(false);
-    shell.click(PageFirstEditor + 1);
+    shell.click(EditorPage(1));
     EXPECT_EQ(w.currentPage(), PageFirstEditor);
     EXPECT_EQ(shell.reporter.lines(), QStringList{"Warning: You didn't apply any changes. Do you want to reset them?"});
     shell.reporter.answer(true);
-    shell.click(PageFirstEditor + 1);
-    EXPECT_EQ(w.currentPage(), PageFirstEditor + 1);
+    shell.click(EditorPage(1));
+    EXPECT_EQ(w.currentPage(), EditorPage(1));
     EXPECT_EQ(page->titleEdit()->text(), "title Login");
     EXPECT_FALSE(page->hasUnappliedChanges());
     EXPECT_EQ(shell.forms.at(0).title, "title Login");

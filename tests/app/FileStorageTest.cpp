@@ -3,6 +3,8 @@
 #include "Storage.h"
 #include "TempFolder.h"
 
+#include <QFileInfo>
+
 TEST(FileStorage, FormsAndPlacementSurviveARestart) {
     TempFolder folder;
     {
@@ -32,4 +34,34 @@ TEST(FileStorage, FormsAndPlacementSurviveARestart) {
     EXPECT_NE(w.page(PageFirstEditor), nullptr);
     EXPECT_EQ(w.geometry(), QRect(60, 70, 800, 640));
     EXPECT_TRUE(reporter.lines().isEmpty()) << reporter.lines().join('\n').toStdString();
+}
+
+TEST(FileStorage, TheWindowAndTheFilesShareOneLockState) {
+    TempFolder folder;
+    ScriptedReporter reporter;
+    {
+        Storage earlier(folder.path(), reporter);
+        earlier.SetDefaultSettings();
+        earlier.settings.formsEncryption = true;
+        ASSERT_TRUE(earlier.SaveSettings());
+    }
+    Storage storage(folder.path(), reporter);
+    FileAppStorage files(storage);
+    ScriptedDialogs dialogs;
+    CMainWindow w(storage.settings, storage.forms, files, reporter, dialogs);
+    w.InitMainWindow();
+    EXPECT_EQ(storage.encryptionState, EncryptionState::Encrypted);
+    EXPECT_EQ(storage.formsLockState, FormsLockState::Locked);
+    EXPECT_TRUE(w.formsLocked());
+
+    // What the storage holds is what the window sees, whichever side changed it.
+    storage.formsLockState = FormsLockState::Unlocked;
+    EXPECT_FALSE(w.formsLocked());
+    w.runCommand(CmdNew); // not refused as locked: it asks for a name
+    EXPECT_EQ(dialogs.asked.size(), 1);
+    w.setFormsLocked(true);
+    EXPECT_EQ(storage.formsLockState, FormsLockState::Locked);
+    storage.forms.AddForm("Bank", "", "", 0, 0);
+    files.SaveFormsFile(storage.forms, reporter);
+    EXPECT_FALSE(QFileInfo::exists(folder.file("forms.dat"))); // nothing is written while locked
 }

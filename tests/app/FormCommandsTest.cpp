@@ -22,8 +22,8 @@ TEST(FormCommands, NewAsksUntilTheTrimmedNameIsFreeAndShowsTheNewForm) {
     EXPECT_TRUE(shell.forms.at(1).title.isEmpty());
     EXPECT_EQ(shell.forms.at(1).fillAction, shell.settings.defaultFillAction);
     EXPECT_EQ(shell.forms.at(1).fieldsLinking, shell.settings.defaultFieldsLinking);
-    EXPECT_EQ(w.currentPage(), PageFirstEditor + 1);
-    EXPECT_EQ(w.leftPanel()->selectedPage(), PageFirstEditor + 1);
+    EXPECT_EQ(w.currentPage(), EditorPage(1));
+    EXPECT_EQ(w.leftPanel()->selectedPage(), EditorPage(1));
     EXPECT_EQ(w.editorPages().size(), 2);
     EXPECT_EQ(shell.storage.formSaves, 1);
     EXPECT_EQ(shell.storage.storedForms.name(1), "Bank");
@@ -69,7 +69,7 @@ TEST(FormCommands, DuplicateCopiesEverythingButTheName) {
     FormRecord expected = shell.forms.at(0);
     expected.name = "Copy";
     EXPECT_EQ(shell.forms.at(2), expected);
-    EXPECT_EQ(w.currentPage(), PageFirstEditor + 2);
+    EXPECT_EQ(w.currentPage(), EditorPage(2));
     EXPECT_EQ(shell.storage.formSaves, 1);
     EXPECT_TRUE(w.isPressed(CmdDuplicate)); // stays pressed until another command
 }
@@ -106,16 +106,16 @@ TEST(FormCommands, DeleteMovesTheLaterPagesDownWithTheirForms) {
     const struct {
         int deleted;
         QList<QByteArray> left;
-        int shownAfter;
+        PageNumber shownAfter;
     } cases[] = {
-        {0, {"b", "c"}, PageFirstEditor},     // the first: the one that followed it
-        {1, {"a", "c"}, PageFirstEditor + 1}, // the middle: the one that followed it
-        {2, {"a", "b"}, PageFirstEditor + 1}, // the last: the new last form
+        {0, {"b", "c"}, PageFirstEditor}, // the first: the one that followed it
+        {1, {"a", "c"}, EditorPage(1)},   // the middle: the one that followed it
+        {2, {"a", "b"}, EditorPage(1)},   // the last: the new last form
     };
     for (const auto& c : cases) {
         Shell shell({"a", "b", "c"});
         CMainWindow& w = shell.start();
-        shell.click(PageFirstEditor + c.deleted);
+        shell.click(EditorPage(c.deleted));
         shell.reporter.answer(true);
         w.runCommand(CmdDelete);
         ASSERT_EQ(shell.forms.count(), 2) << c.deleted;
@@ -123,13 +123,13 @@ TEST(FormCommands, DeleteMovesTheLaterPagesDownWithTheirForms) {
         EXPECT_EQ(shell.forms.name(1), c.left[1]);
         ASSERT_EQ(w.editorPages().size(), 2);
         for (int k = 0; k < 2; ++k) {
-            auto* page = static_cast<CWindowSavedNewItem*>(w.page(PageFirstEditor + k));
+            auto* page = static_cast<CWindowSavedNewItem*>(w.page(EditorPage(k)));
             ASSERT_NE(page, nullptr);
             EXPECT_EQ(page->formIndex(), k);
             EXPECT_EQ(page->shownName(), QString::fromUtf8(c.left[k]));
-            EXPECT_EQ(w.leftPanel()->itemForPage(PageFirstEditor + k)->text(0), QString::fromUtf8(c.left[k]));
+            EXPECT_EQ(w.leftPanel()->itemForPage(EditorPage(k))->text(0), QString::fromUtf8(c.left[k]));
         }
-        EXPECT_EQ(w.page(PageFirstEditor + 2), nullptr);
+        EXPECT_EQ(w.page(EditorPage(2)), nullptr);
         EXPECT_EQ(w.currentPage(), c.shownAfter) << c.deleted;
         EXPECT_TRUE(w.page(c.shownAfter)->isVisible());
         EXPECT_EQ(shell.storage.formSaves, 1);

@@ -82,8 +82,8 @@ struct GoShell {
     }
     void go(qint32 afterGoAction) {
         shell->settings.afterGoAction = afterGoAction;
-        shell->click(PageFirstEditor + 1);
-        ASSERT_EQ(shell->window->currentPage(), PageFirstEditor + 1);
+        shell->click(EditorPage(1));
+        ASSERT_EQ(shell->window->currentPage(), EditorPage(1));
         shell->window->editorPages().at(1)->goButton()->click();
     }
     int requestsFor(const QByteArray& path) const {

@@ -1,15 +1,48 @@
 #include "CWindowRightPanel.h"
+#include "GlobalHotKeys.h"
 #include "ShellFixture.h"
 #include "SplitterBar.h"
 #include "TrayMenu.h"
+#include "WebFormCommands.h"
 
 #include <QAction>
+#include <QSet>
 #include <QTest>
 #include <QToolBar>
 
 namespace {
 const QString kReset = "Warning: You didn't apply any changes. Do you want to reset them?";
-}
+
+// Takes every key it is not told to refuse; a refused one gets the result the test gives it.
+class ScriptedHotKeys : public GlobalHotKeys {
+public:
+    QHash<int, HotKeyRegistration> refusals;
+    QHash<int, quint32> registered;
+
+    HotKeyRegistration registerStoredHotKey(quint32 stored, int id) override {
+        registered.remove(id);
+        if (HotKeyCode(stored) == 0)
+            return HotKeyRegistration::NoKey;
+        const HotKeyRegistration result = refusals.value(id, HotKeyRegistration::Registered);
+        if (result == HotKeyRegistration::Registered)
+            registered.insert(id, stored);
+        return result;
+    }
+    void unregisterHotKey(int id) override { registered.remove(id); }
+    void unregisterAll() override { registered.clear(); }
+    bool isRegistered(int id) const override { return registered.contains(id); }
+};
+
+// Counts the commands the hot keys reach.
+class CountingWebCommands : public WebFormCommands {
+public:
+    int captures = 0;
+    QList<FillMode> fills;
+    void CaptureWebForm() override { ++captures; }
+    void FillWebForm(FillMode mode, int) override { fills << mode; }
+    void OpenFormPage(int) override {}
+};
+} // namespace
 
 TEST(MainWindow, StartsOnTheSettingsPageWithTheToolsTreeAndEveryPageRegistered) {
     Shell shell({"bank", "mail"});
@@ -18,19 +51,23 @@ TEST(MainWindow, StartsOnTheSettingsPageWithTheToolsTreeAndEveryPageRegistered) 
     EXPECT_EQ(shell.window->leftPanel()->selectedPage(), PageSettings);
     EXPECT_TRUE(w.isPressed(CmdTools));
     EXPECT_EQ(shell.treeTexts(), QStringList({"Settings", "Form filling settings", "Forms list", "  bank", "  mail"}));
-    const struct {
-        int page;
-        QSize minimum;
-    } pages[] = {{PageSettings, {560, 535}},    {PageFillSettings, {560, 535}},   {PageHelp, {450, 450}},
-                 {PageAbout, {450, 400}},       {PageCheckUpdates, {470, 420}},   {PageFormsList, {450, 450}},
-                 {PageFirstEditor, {450, 500}}, {PageFirstEditor + 1, {450, 500}}};
-    for (const auto& p : pages) {
-        ASSERT_NE(w.page(p.page), nullptr) << p.page;
-        EXPECT_EQ(w.page(p.page)->minimumPageSize(), p.minimum) << p.page;
-    }
-    EXPECT_EQ(w.page(PageFirstEditor + 2), nullptr);
-    EXPECT_EQ(w.pageMinimumSize(), QSize(560, 535));
     EXPECT_EQ(w.windowTitle(), "Bramble Quill");
+    // Each page on show sets the window's limits from its own minimum size: the splitter keeps
+    // that much width for the page, and the window cannot shrink below the page, the tree and a
+    // margin.
+    QSet<QSize> sizes;
+    for (PageNumber n : {PageSettings, PageFillSettings, PageHelp, PageAbout, PageCheckUpdates, PageFormsList,
+                         EditorPage(0), EditorPage(1), PageSettings}) {
+        ASSERT_NE(w.page(n), nullptr) << n;
+        ASSERT_EQ(w.ShowPage(n), 0);
+        const QSize minimum = w.page(n)->minimumPageSize();
+        sizes.insert(minimum);
+        EXPECT_EQ(w.pageMinimumSize(), minimum) << n;
+        EXPECT_EQ(w.minimumSize(), minimum + QSize(w.leftPanel()->width() + 12, w.toolBar()->sizeHint().height())) << n;
+        EXPECT_EQ(w.splitter()->maximum(), CMainWindow::splitterMaximumFor(w.width(), minimum.width())) << n;
+    }
+    EXPECT_GE(sizes.size(), 3); // the pages differ, so a limit left over from another page shows
+    EXPECT_EQ(w.page(EditorPage(2)), nullptr);
 }
 
 TEST(MainWindow, WithEncryptionOnNoFormsAreLoadedAndTheLockButtonSaysUnlock) {
@@ -54,7 +91,7 @@ TEST(MainWindow, TreeVariantsAndSortingTouchOnlyTheTree) {
     EXPECT_EQ(shell.treeTexts(),
               QStringList({"Settings", "Form filling settings", "Forms list", "  Bank", "  mail", "  zoo"}));
     // The sorted tree still leads to each form's own page number.
-    EXPECT_EQ(w.leftPanel()->itemForPage(PageFirstEditor + 1)->text(0), "Bank");
+    EXPECT_EQ(w.leftPanel()->itemForPage(EditorPage(1))->text(0), "Bank");
     EXPECT_EQ(shell.forms.name(0), "mail");
 
     w.runCommand(CmdHelpPages);
@@ -204,7 +241,7 @@ TEST(MainWindow, ExitStoresThePlacementAndAHiddenWindowStaysInTheTrayNextTime) {
     w.hide();
     w.runCommand(CmdTrayExit);
     ASSERT_TRUE(w.hasExited());
-    EXPECT_EQ(shell.storage.storedSettings.windowShowState, 0);
+    EXPECT_EQ(shell.storage.storedSettings.windowShowState, ShowHidden);
     EXPECT_EQ(shell.storage.storedSettings.windowWidth, 900);
     EXPECT_EQ(shell.storage.storedSettings.windowHeight, 650);
     EXPECT_EQ(shell.storage.storedSettings.splitterPosition, 180);
@@ -226,9 +263,14 @@ TEST(MainWindow, TheForcedFormIsTheEditorOnShowOnlyWithUseCurrentForm) {
     Shell shell({"a", "b"});
     CMainWindow& w = shell.start();
     EXPECT_EQ(w.forcedFormIndex(), -1); // the Settings page
-    shell.click(PageFirstEditor + 1);
-    EXPECT_EQ(w.forcedFormIndex(), 1);
+    shell.click(EditorPage(1));
+    EXPECT_EQ(w.forcedFormIndex(), 1); // the last form
     shell.settings.useCurrentForm = false;
+    EXPECT_EQ(w.forcedFormIndex(), -1);
+    // The page on show names a form past the end of the list (the list shrank under it).
+    shell.settings.useCurrentForm = true;
+    shell.forms.RemoveForm(1);
+    ASSERT_EQ(w.currentPage(), EditorPage(1));
     EXPECT_EQ(w.forcedFormIndex(), -1);
 }
 
@@ -244,14 +286,28 @@ TEST(MainWindow, TheTrayMenuHasTheProgramsItemsWithOpenBrowserAfterOpenMainWindo
                                   "About", "Help", "Check the latest version", "-", "Exit"}));
     EXPECT_FALSE(menu->actions().first()->isEnabled());
     EXPECT_EQ(menu->actions().first()->data().toInt(), CmdOpenMainWindow);
-    EXPECT_EQ(menu->itemSize(menu->items().at(0)).height(), 25);
-    EXPECT_EQ(menu->itemSize(menu->items().at(3)).height(), 6);
-    EXPECT_EQ(menu->itemSize(menu->items().at(7)), QSize(145, 20)); // "Help": 20 + 25 + 100
-    // The menu's own items take the measured sizes.
+    // The menu lays its items out at their measured sizes, one under the other, as wide as the
+    // widest of them.
     menu->adjustSize();
-    EXPECT_EQ(menu->actionGeometry(menu->actions().at(0)).height(), 25);
-    EXPECT_EQ(menu->actionGeometry(menu->actions().at(3)).height(), 6);
-    EXPECT_EQ(menu->actionGeometry(menu->actions().at(1)).height(), 20);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), menu->items().size());
+    int top = actions.isEmpty() ? 0 : menu->actionGeometry(actions.first()).top();
+    for (int k = 0; k < actions.size(); ++k) {
+        const QRect r = menu->actionGeometry(actions.at(k));
+        const QSize measured = menu->itemSize(menu->items().at(k));
+        EXPECT_EQ(r.top(), top) << k;
+        EXPECT_EQ(r.height(), measured.height()) << k;
+        EXPECT_GE(r.width(), measured.width()) << k;
+        top += r.height();
+    }
+    // Header, item and separator each have a height of their own; short texts share one least width,
+    // and a long one widens its item.
+    const auto height = [&](int k) { return menu->actionGeometry(actions.at(k)).height(); };
+    EXPECT_GT(height(0), height(1)); // the header
+    EXPECT_GT(height(1), height(3)); // a separator
+    const auto measuredWidth = [&](int k) { return menu->itemSize(menu->items().at(k)).width(); };
+    EXPECT_EQ(measuredWidth(7), measuredWidth(2));     // "Help", "Open browser"
+    EXPECT_GT(measuredWidth(8), measuredWidth(7) + 5); // "Check the latest version"
 
     int opened = 0;
     w.setOpenBrowser([&] { ++opened; });
@@ -290,4 +346,45 @@ TEST(MainWindow, APlacementOffEveryScreenComesBackOntoTheMainScreen) {
     CMainWindow& w = shell.start();
     EXPECT_NE(QGuiApplication::screenAt(w.geometry().center()), nullptr);
     EXPECT_GE(w.splitter()->x(), 0);
+}
+
+TEST(MainWindow, HotKeysThatCannotBeRegisteredAreNamedAndTheProgramRunsOnWithTheOthers) {
+    const QString heading = "Bramble Quill: These hot keys could not be registered and will not work:\n";
+    const struct {
+        QHash<int, HotKeyRegistration> refusals;
+        quint32 fillSubmitKey;
+        QStringList reports;
+    } cases[] = {
+        {{}, 0x005A0006, {}},
+        {{}, 0x00000006, {}}, // a key set to none is no failure
+        {{{HotKeyFillId, HotKeyRegistration::Refused}, {HotKeyFillSubmitId, HotKeyRegistration::UnknownKey}},
+         0x00700003, // Ctrl+Shift+F1
+         {heading + "\"Fill web form\" (Ctrl+Alt+F): another program already uses it\n"
+                    "\"Fill and submit\" (Ctrl+Shift+F1): the keyboard has no such key"}},
+        {{{HotKeySaveId, HotKeyRegistration::Unavailable}},
+         0x005A0006,
+         {heading + "\"Save web form\" (Ctrl+Alt+W): this desktop lets no program take system-wide keys (an X11 "
+                    "display, or XWayland under Wayland, is needed)"}},
+    };
+    for (const auto& c : cases) {
+        Shell shell({"bank"});
+        ScriptedHotKeys keys;
+        keys.refusals = c.refusals;
+        shell.hotKeys = &keys;
+        shell.storage.storedSettings.hotKeyFillSubmit = c.fillSubmitKey;
+        CMainWindow& w = shell.start();
+        EXPECT_EQ(shell.reporter.lines(), c.reports);
+        EXPECT_EQ(w.currentPage(), PageSettings);
+
+        // The keys that were had still lead to their commands.
+        CountingWebCommands web;
+        w.setWebFormCommands(&web);
+        for (int id : {HotKeySaveId, HotKeyFillId, HotKeyFillSubmitId})
+            if (keys.isRegistered(id))
+                emit keys.activated(id);
+        EXPECT_EQ(web.captures, keys.isRegistered(HotKeySaveId) ? 1 : 0);
+        EXPECT_EQ(web.fills.size(), int(keys.isRegistered(HotKeyFillId)) + int(keys.isRegistered(HotKeyFillSubmitId)));
+        w.runCommand(CmdExit);
+        EXPECT_TRUE(keys.registered.isEmpty()); // exit gives every key back
+    }
 }

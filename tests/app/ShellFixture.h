@@ -39,7 +39,12 @@ public:
         ++formSaves;
         return true;
     }
-    void setFormsStates(bool, bool) override {}
+    EncryptionState encryption = EncryptionState::NotEncrypted;
+    FormsLockState lock = FormsLockState::Unlocked;
+    EncryptionState encryptionState() const override { return encryption; }
+    FormsLockState formsLockState() const override { return lock; }
+    void setEncryptionState(EncryptionState state) override { encryption = state; }
+    void setFormsLockState(FormsLockState state) override { lock = state; }
 };
 
 // Answers the New/Select Form dialog from a queue; an empty queue cancels.
@@ -73,6 +78,7 @@ struct Shell {
     FormList forms;
     ScriptedReporter reporter;
     ScriptedDialogs dialogs;
+    GlobalHotKeys* hotKeys = nullptr;
     std::unique_ptr<CMainWindow> window;
 
     explicit Shell(const QList<QByteArray>& names = {}, int width = 1000) {
@@ -82,7 +88,7 @@ struct Shell {
         storage.storedSettings.windowHeight = 700;
     }
     CMainWindow& start() {
-        window = std::make_unique<CMainWindow>(settings, forms, storage, reporter, dialogs);
+        window = std::make_unique<CMainWindow>(settings, forms, storage, reporter, dialogs, hotKeys);
         window->InitMainWindow();
         return *window;
     }
@@ -98,5 +104,5 @@ struct Shell {
         }
         return out;
     }
-    void click(int pageNumber) { tree()->setCurrentItem(window->leftPanel()->itemForPage(pageNumber)); }
+    void click(PageNumber pageNumber) { tree()->setCurrentItem(window->leftPanel()->itemForPage(pageNumber)); }
 };

@@ -42,12 +42,14 @@ struct Imported {
     ScriptedReporter reporter;
 };
 
-void import(Imported& out, const QByteArray& file, ScriptedImportChoice::Script script = plainAnswer,
-            CsvHeaderFormat format = CsvHeaderFormat::Plain, qint32 selectFieldsBy = 1) {
+void runImport(Imported& out, const QByteArray& file, ScriptedImportChoice::Script script = plainAnswer,
+               CsvHeaderFormat format = CsvHeaderFormat::Plain, qint32 selectFieldsBy = 1,
+               int maxForms = kMaxImportedForms) {
     TempFolder folder;
     folder.write("in.csv", file);
     ScriptedImportChoice choice(out.reporter, std::move(script));
-    out.result = ImportCsvFile(folder.file("in.csv"), format, out.forms, choice, selectFieldsBy, out.reporter);
+    out.result =
+        ImportCsvFile(folder.file("in.csv"), format, out.forms, choice, selectFieldsBy, out.reporter, maxForms);
 }
 
 QByteArrayList fieldNames(const FormRecord& form) {
@@ -64,57 +66,57 @@ TEST(CsvImport, OneFormPerRecordNamedByTheRecordNumber) {
     run.forms.AddForm("imported_2", "", "", 1, 0);
     run.forms.AddForm("Imported_1", "", "", 1, 0);
     run.forms.AddForm("Imported_1_*", "", "", 1, 0);
-    import(run, "Login,Password\r\nalice,secret\r\n\r\nbob,pw,extra\r\ncarol\r\n", [](auto& columns, auto& s) {
+    runImport(run, "Login,Password\r\nalice,secret\r\n\r\nbob,pw,extra\r\ncarol\r\n", [](auto& columns, auto& s) {
         s.formName = "  Imported_  ";
-    s.fillAction = FillActionFillSubmit;
-    s.fieldsLinking = LinkByOrder;
-    return plainAnswer(columns, s);
-});
+        s.fillAction = FillActionFillSubmit;
+        s.fieldsLinking = LinkByOrder;
+        return plainAnswer(columns, s);
+    });
 
-ASSERT_TRUE(run.result.ok());
-EXPECT_EQ(run.result.formsAdded, 4);
-EXPECT_EQ(run.reporter.count(), 0);
-ASSERT_EQ(run.forms.count(), 7);
-const FormRecord& first = run.forms.at(3);
-EXPECT_EQ(first.name, "Imported_1_*_*");
-EXPECT_EQ(first.title, "Login page");
-EXPECT_EQ(first.url, "https://example.test/login");
-EXPECT_EQ(first.fillAction, FillActionFillSubmit);
-EXPECT_EQ(first.fieldsLinking, LinkByOrder);
-ASSERT_EQ(first.fields.size(), 2);
-EXPECT_EQ(first.fields[0], (FormField{"text", "Login", "alice", {}, -1, ""}));
-EXPECT_EQ(first.fields[1], (FormField{"text", "Password", "secret", {}, -1, ""}));
-// A blank line takes a number and makes a form without fields.
-EXPECT_EQ(run.forms.at(4).name, "Imported_2_*");
-EXPECT_TRUE(run.forms.at(4).fields.isEmpty());
-// Extra cells are ignored, missing ones give no field.
-EXPECT_EQ(run.forms.at(5).name, "Imported_3");
-EXPECT_EQ(fieldNames(run.forms.at(5)), (QByteArrayList{"Login", "Password"}));
-EXPECT_EQ(run.forms.at(6).name, "Imported_4");
-EXPECT_EQ(fieldNames(run.forms.at(6)), (QByteArrayList{"Login"}));
+    ASSERT_TRUE(run.result.ok());
+    EXPECT_EQ(run.result.formsAdded, 4);
+    EXPECT_EQ(run.reporter.count(), 0);
+    ASSERT_EQ(run.forms.count(), 7);
+    const FormRecord& first = run.forms.at(3);
+    EXPECT_EQ(first.name, "Imported_1_*_*");
+    EXPECT_EQ(first.title, "Login page");
+    EXPECT_EQ(first.url, "https://example.test/login");
+    EXPECT_EQ(first.fillAction, FillActionFillSubmit);
+    EXPECT_EQ(first.fieldsLinking, LinkByOrder);
+    ASSERT_EQ(first.fields.size(), 2);
+    EXPECT_EQ(first.fields[0], (FormField{"text", "Login", "alice", {}, -1, ""}));
+    EXPECT_EQ(first.fields[1], (FormField{"text", "Password", "secret", {}, -1, ""}));
+    // A blank line takes a number and makes a form without fields.
+    EXPECT_EQ(run.forms.at(4).name, "Imported_2_*");
+    EXPECT_TRUE(run.forms.at(4).fields.isEmpty());
+    // Extra cells are ignored, missing ones give no field.
+    EXPECT_EQ(run.forms.at(5).name, "Imported_3");
+    EXPECT_EQ(fieldNames(run.forms.at(5)), (QByteArrayList{"Login", "Password"}));
+    EXPECT_EQ(run.forms.at(6).name, "Imported_4");
+    EXPECT_EQ(fieldNames(run.forms.at(6)), (QByteArrayList{"Login"}));
 }
 
 TEST(CsvImport, ColumnTableOfBothHeaderFormats) {
     Imported plain;
-    import(plain, " Login , Remember==CHECKBOX\r\n", [&](auto& columns, auto& s) {
+    runImport(plain, " Login , Remember==CHECKBOX\r\n", [&](auto& columns, auto& s) {
         EXPECT_EQ(columns.size(), 2);
-    EXPECT_EQ(columns[0].nameInFile, "Login");
-    EXPECT_EQ(columns[1].nameInFile, "Remember==CHECKBOX");
-    EXPECT_EQ(columns[1].nameInForm, "Remember==CHECKBOX");
-    EXPECT_EQ(columns[1].typeInForm, "text");
-    EXPECT_TRUE(columns[1].import);
-    return plainAnswer(columns, s);
-});
-EXPECT_TRUE(plain.result.ok());
-EXPECT_EQ(plain.result.formsAdded, 0) << "a header-only file succeeds with no form";
+        EXPECT_EQ(columns[0].nameInFile, "Login");
+        EXPECT_EQ(columns[1].nameInFile, "Remember==CHECKBOX");
+        EXPECT_EQ(columns[1].nameInForm, "Remember==CHECKBOX");
+        EXPECT_EQ(columns[1].typeInForm, "text");
+        EXPECT_TRUE(columns[1].import);
+        return plainAnswer(columns, s);
+    });
+    EXPECT_TRUE(plain.result.ok());
+    EXPECT_EQ(plain.result.formsAdded, 0) << "a header-only file succeeds with no form";
 
-Imported typed;
-    import(
+    Imported typed;
+    runImport(
         typed, "Login,Remember==CHECKBOX,Colour==Paint,==x,Pick == select\r\nann,0,red,y,2\r\n",
         [&](auto& columns, auto& s) {
             EXPECT_EQ(columns.size(), 5);
-    return plainAnswer(columns, s);
-    },
+            return plainAnswer(columns, s);
+        },
         CsvHeaderFormat::Typed, 0);
     ASSERT_TRUE(typed.result.ok());
     ASSERT_EQ(typed.forms.count(), 1);
@@ -125,51 +127,51 @@ Imported typed;
     EXPECT_EQ(f[2], (FormField{"text", "Colour", "red", {}, -1, ""}));
     EXPECT_EQ(f[3], (FormField{"text", "==x", "y", {}, -1, ""}));
     EXPECT_EQ(f[4], (FormField{"select", "Pick", "", {}, 1, ""}));
-    }
+}
 
-    TEST(CsvImport, ValuesByFieldType) {
-        struct Case {
-            QByteArray type, cell;
-            qint32 selectFieldsBy;
-            QByteArray value;
-            qint32 valueNumber;
-        };
-        const QList<Case> cases = {
-            {"checkbox", "0", 1, "unchecked", -1},
-            {"checkbox", "unchecked", 1, "unchecked", -1},
-            {"checkbox", "Unchecked", 1, "checked", -1},
-            {"checkbox", "", 1, "checked", -1},
-            {"checkbox", "1", 0, "checked", -1},
-            {"select", "3", 0, "", 2},
-            {"select", " +3rd", 0, "", 2},
-            {"select", "0", 0, "", -1},
-            {"select", "x", 0, "", -1},
-            {"select", "-2", 0, "", -1},
-            {"select", "3", 1, "3", -1},
-            {"password", "0", 0, "0", -1},
-        };
-        for (const Case& c : cases) {
-            CsvColumn column{"in file", "f", c.type, true};
-            const FormField field = ImportedField(column, c.cell, c.selectFieldsBy);
-            EXPECT_EQ(field.value, c.value) << c.type.constData() << " " << c.cell.constData();
-            EXPECT_EQ(field.valueNumber, c.valueNumber) << c.type.constData() << " " << c.cell.constData();
-            EXPECT_EQ(field.type, c.type);
-            EXPECT_TRUE(field.options.isEmpty() && field.id.isEmpty());
-        }
+TEST(CsvImport, ValuesByFieldType) {
+    struct Case {
+        QByteArray type, cell;
+        qint32 selectFieldsBy;
+        QByteArray value;
+        qint32 valueNumber;
+    };
+    const QList<Case> cases = {
+        {"checkbox", "0", 1, "unchecked", -1},
+        {"checkbox", "unchecked", 1, "unchecked", -1},
+        {"checkbox", "Unchecked", 1, "checked", -1},
+        {"checkbox", "", 1, "checked", -1},
+        {"checkbox", "1", 0, "checked", -1},
+        {"select", "3", 0, "", 2},
+        {"select", " +3rd", 0, "", 2},
+        {"select", "0", 0, "", -1},
+        {"select", "x", 0, "", -1},
+        {"select", "-2", 0, "", -1},
+        {"select", "3", 1, "3", -1},
+        {"password", "0", 0, "0", -1},
+    };
+    for (const Case& c : cases) {
+        CsvColumn column{"in file", "f", c.type, true};
+        const FormField field = ImportedField(column, c.cell, c.selectFieldsBy);
+        EXPECT_EQ(field.value, c.value) << c.type.constData() << " " << c.cell.constData();
+        EXPECT_EQ(field.valueNumber, c.valueNumber) << c.type.constData() << " " << c.cell.constData();
+        EXPECT_EQ(field.type, c.type);
+        EXPECT_TRUE(field.options.isEmpty() && field.id.isEmpty());
     }
+}
 
-    TEST(CsvImport, TitleAndUrlFromColumnsAndSkippedColumns) {
-        Imported run;
-    import(run, "Site,Address,Skip,Pick\r\nMail,https://mail.test,zz,3\r\n", [](auto& columns, auto& s) {
+TEST(CsvImport, TitleAndUrlFromColumnsAndSkippedColumns) {
+    Imported run;
+    runImport(run, "Site,Address,Skip,Pick\r\nMail,https://mail.test,zz,3\r\n", [](auto& columns, auto& s) {
         columns[0].import = false; // the title column is not imported: no title
-    columns[2].import = false;
-    columns[3].nameInForm = "choice";
-    columns[3].typeInForm = "select";
-    s.titleFromColumn = true;
-    s.titleColumn = 0;
-    s.urlFromColumn = true;
-    s.urlColumn = 1;
-    return true;
+        columns[2].import = false;
+        columns[3].nameInForm = "choice";
+        columns[3].typeInForm = "select";
+        s.titleFromColumn = true;
+        s.titleColumn = 0;
+        s.urlFromColumn = true;
+        s.urlColumn = 1;
+        return true;
     });
     ASSERT_TRUE(run.result.ok());
     ASSERT_EQ(run.forms.count(), 1);
@@ -179,73 +181,79 @@ Imported typed;
     ASSERT_EQ(form.fields.size(), 2);
     EXPECT_EQ(form.fields[0].name, "Address");
     EXPECT_EQ(form.fields[1], (FormField{"select", "choice", "3", {}, -1, ""}));
-    }
+}
 
-    TEST(CsvImport, OkRefusesUnusableSettingsInOrder) {
-        const QList<CsvColumn> columns = {{"a", "a", "text", true}};
-        struct Case {
-            std::function<void(CsvImportSettings&)> change;
-            QString refusal; // empty: accepted
-        };
-        const QList<Case> cases = {
-            {[](auto& s) { s.formName = " \t"; }, "'Forms' field is empty."},
-            {[](auto& s) { s.title = "  "; }, "'Form title' field is empty."},
-            {[](auto& s) { s.url.clear(); }, "'Form url' field is empty."},
-            {[](auto& s) { s.titleFromColumn = true; }, "'Title from field' is not selected."},
-            {[](auto& s) { s.urlFromColumn = true, s.urlColumn = 1; }, "'Url from field' is not selected."},
-            {[](auto& s) { s.formName.clear(), s.url.clear(); }, "'Forms' field is empty."},
-            {[](auto& s) { s.titleFromColumn = true, s.titleColumn = 0, s.title.clear(); }, ""},
-        };
-        for (const Case& c : cases) {
-            CsvImportSettings s;
-            s.title = "t";
-            s.url = "u";
-            c.change(s);
-            ScriptedReporter reporter;
-            EXPECT_EQ(AcceptImportSettings(s, columns, reporter), c.refusal.isEmpty()) << c.refusal.toStdString();
-            EXPECT_EQ(reporter.lines(), c.refusal.isEmpty() ? QStringList() : QStringList{"Warning: " + c.refusal});
-        }
-        CsvImportSettings trimmed;
-        trimmed.formName = " F_ ";
-        trimmed.title = "\tT \r\n";
-        trimmed.url = " U";
+TEST(CsvImport, OkRefusesUnusableSettingsInOrder) {
+    const QList<CsvColumn> columns = {{"a", "a", "text", true}};
+    struct Case {
+        std::function<void(CsvImportSettings&)> change;
+        QString refusal; // empty: accepted
+    };
+    const QList<Case> cases = {
+        {[](auto& s) { s.formName = " \t"; }, "'Forms' field is empty."},
+        {[](auto& s) { s.title = "  "; }, "'Form title' field is empty."},
+        {[](auto& s) { s.url.clear(); }, "'Form url' field is empty."},
+        {[](auto& s) { s.titleFromColumn = true; }, "'Title from field' is not selected."},
+        {[](auto& s) { s.urlFromColumn = true, s.urlColumn = 1; }, "'Url from field' is not selected."},
+        {[](auto& s) { s.formName.clear(), s.url.clear(); }, "'Forms' field is empty."},
+        {[](auto& s) { s.titleFromColumn = true, s.titleColumn = 0, s.title.clear(); }, ""},
+    };
+    for (const Case& c : cases) {
+        CsvImportSettings s;
+        s.title = "t";
+        s.url = "u";
+        c.change(s);
         ScriptedReporter reporter;
-        ASSERT_TRUE(AcceptImportSettings(trimmed, columns, reporter));
-        EXPECT_EQ(trimmed.formName + trimmed.title + trimmed.url, "F_TU");
+        EXPECT_EQ(AcceptImportSettings(s, columns, reporter), c.refusal.isEmpty()) << c.refusal.toStdString();
+        EXPECT_EQ(reporter.lines(), c.refusal.isEmpty() ? QStringList() : QStringList{"Warning: " + c.refusal});
     }
+    CsvImportSettings trimmed;
+    trimmed.formName = " F_ ";
+    trimmed.title = "\tT \r\n";
+    trimmed.url = " U";
+    ScriptedReporter reporter;
+    ASSERT_TRUE(AcceptImportSettings(trimmed, columns, reporter));
+    EXPECT_EQ(trimmed.formName + trimmed.title + trimmed.url, "F_TU");
+}
 
-    TEST(CsvImport, FailedImportsAddNothing) {
-        FormList before;
-        before.AddForm("kept", "t", "u", 1, 0);
+TEST(CsvImport, FailedImportsAddNothing) {
+    FormList before;
+    before.AddForm("kept", "t", "u", 1, 0);
 
-        Imported cancelled;
-        cancelled.forms = before;
-    import(cancelled, "a\r\n1\r\n", [](auto&, auto&) { return false;
-    });
+    Imported cancelled;
+    cancelled.forms = before;
+    runImport(cancelled, "a\r\n1\r\n", [](auto&, auto&) { return false; });
     EXPECT_EQ(cancelled.result.status, CsvImportStatus::Cancelled);
     EXPECT_EQ(cancelled.forms, before);
 
     Imported refused;
     refused.forms = before;
-    import(refused, "a\r\n1\r\n", [](auto&, auto&) { return true;
-    }); // no title: the dialog would stay open
+    runImport(refused, "a\r\n1\r\n", [](auto&, auto&) { return true; }); // no title: the dialog would stay open
     EXPECT_EQ(refused.result.status, CsvImportStatus::Cancelled);
     EXPECT_EQ(refused.reporter.lines(), QStringList{"Warning: 'Form title' field is empty."});
 
     Imported empty;
     empty.forms = before;
-    import(empty, "");
+    runImport(empty, "");
     EXPECT_EQ(empty.result.status, CsvImportStatus::Empty);
     EXPECT_EQ(empty.reporter.count(), 0);
 
     Imported binary;
     binary.forms = before;
-    import(binary, QByteArray("a\r\n1\r\n2\r\n\x01\x00\x02\r\n3\r\n", 17));
+    runImport(binary, QByteArray("a\r\n1\r\n2\r\n\x01\x00\x02\r\n3\r\n", 17));
     EXPECT_EQ(binary.result.status, CsvImportStatus::NotReadable);
     EXPECT_EQ(binary.forms, before);
     ASSERT_EQ(binary.reporter.count(), 1);
     EXPECT_EQ(binary.reporter.reports()[0].caption, "Error");
     EXPECT_TRUE(binary.reporter.texts()[0].contains("not a text file")) << binary.reporter.texts()[0].toStdString();
+
+    Imported tooMany;
+    tooMany.forms = before;
+    runImport(tooMany, "a\r\n1\r\n2\r\n3\r\n", plainAnswer, CsvHeaderFormat::Plain, 1, 2);
+    EXPECT_EQ(tooMany.result.status, CsvImportStatus::NotReadable);
+    EXPECT_EQ(tooMany.forms, before);
+    EXPECT_EQ(tooMany.reporter.lines(),
+              QStringList{"Error: The file holds more than 2 records; one import makes at most 2 forms."});
 
     FormList forms = before;
     ScriptedReporter reporter;
@@ -255,16 +263,16 @@ Imported typed;
     EXPECT_FALSE(missing.detail.isEmpty());
     EXPECT_EQ(forms, before);
     EXPECT_EQ(reporter.count(), 0);
-    }
+}
 
-    TEST(CsvImport, KeepsBytesThatAreNotUtf8AndQuotedCellsOverLines) {
-        Imported run;
-        import(run, "N\xff\xfe,Note\r\n\xc3\x28,\"first\r\nsecond\"\r\n");
-        ASSERT_TRUE(run.result.ok());
-        ASSERT_EQ(run.forms.count(), 1);
-        const FieldList& f = run.forms.at(0).fields;
-        ASSERT_EQ(f.size(), 2);
-        EXPECT_EQ(f[0].name, "N\xff\xfe");
-        EXPECT_EQ(f[0].value, "\xc3\x28");
-        EXPECT_EQ(f[1].value, "first\r\nsecond");
-    }
+TEST(CsvImport, KeepsBytesThatAreNotUtf8AndQuotedCellsOverLines) {
+    Imported run;
+    runImport(run, "N\xff\xfe,Note\r\n\xc3\x28,\"first\r\nsecond\"\r\n");
+    ASSERT_TRUE(run.result.ok());
+    ASSERT_EQ(run.forms.count(), 1);
+    const FieldList& f = run.forms.at(0).fields;
+    ASSERT_EQ(f.size(), 2);
+    EXPECT_EQ(f[0].name, "N\xff\xfe");
+    EXPECT_EQ(f[0].value, "\xc3\x28");
+    EXPECT_EQ(f[1].value, "first\r\nsecond");
+}

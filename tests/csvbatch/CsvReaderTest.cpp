@@ -53,43 +53,78 @@ struct RecordCase {
     Records expected;
 };
 
+// The same records must come out of a file whatever its line ends: CR LF, LF alone, and either
+// with or without a line end after the last line.
+QList<QByteArray> lineEndStyles(const QByteArray& crLfFile) {
+    QByteArray lf = crLfFile;
+    lf.replace("\r\n", "\n");
+    QList<QByteArray> styles = {crLfFile, lf};
+    for (const QByteArray& file : QList<QByteArray>{crLfFile, lf}) {
+        QByteArray unended = file;
+        if (unended.endsWith("\r\n"))
+            unended.chop(2);
+        else if (unended.endsWith('\n'))
+            unended.chop(1);
+        styles.append(unended);
+    }
+    return styles;
+}
+
+const char* styleName(int i) {
+    static const char* names[] = {"CR LF", "LF", "CR LF, none after the last line", "LF, none after the last line"};
+    return names[i];
+}
+
 } // namespace
+
+TEST(CsvReader, GivesTheSameRecordsForEveryLineEnd) {
+    // Written with CR LF; every case is also read with LF alone and without a last line end. A line
+    // break inside a quoted cell is kept as CR LF whatever the file uses.
+    const QList<RecordCase> cases = {
+        {"plain records", "Login,Password\r\nalice,secret\r\nbob,pw\r\n", {{"alice", "secret"}, {"bob", "pw"}}},
+        {"a last cell of one byte", "a,b,c\r\n1,2,3\r\n", {{"1", "2", "3"}}},
+        {"a last cell with a leading zero", "first,zip\r\nJohn,08123\r\n", {{"John", "08123"}}},
+        {"a quoted last cell", "h\r\nalice,\"secret\"\r\n", {{"alice", "secret"}}},
+        {"empty quoted cells at the end", "a,b,c\r\n1,\"\",\"\"\r\n2,3,4\r\n", {{"1", "", ""}, {"2", "3", "4"}}},
+        {"empty quoted cells at the start and in the middle", "h\r\n\"\",x,\"\",y\r\n", {{"", "x", "", "y"}}},
+        {"escaped quotes inside a quoted cell", "a,b\r\n1,\"ha \"\"ha\"\" ha\"\r\n", {{"1", "ha \"ha\" ha"}}},
+        {"a quoted cell over three lines",
+         "a,b\r\n1,\"ha \r\n\"\"ha\"\" \r\nha\"\r\n3,4\r\n",
+         {{"1", "ha \r\n\"ha\" \r\nha"}, {"3", "4"}}},
+        {"a quoted cell over lines, first in its record",
+         "a,b,c\r\n\"Once upon \r\na time\",5,6\r\n7,8,9\r\n",
+         {{"Once upon \r\na time", "5", "6"}, {"7", "8", "9"}}},
+        {"an empty cell after a trailing comma is not a cell", "h\r\na,b,\r\n,\r\n", {{"a", "b"}, {""}}},
+        {"a blank line is a record without cells", "h\r\na\r\n\r\nb\r\n", {{"a"}, {}, {"b"}}},
+        {"a pair of quotes at the end of an unquoted cell", "h\r\na,b\"\"\r\n", {{"a", "b\""}}},
+    };
+    for (const RecordCase& c : cases) {
+        const QList<QByteArray> files = lineEndStyles(c.file);
+        for (int i = 0; i < files.size(); ++i)
+            EXPECT_EQ(show(recordsOf(files[i])), show(c.expected)) << c.what << " (" << styleName(i) << ")";
+    }
+}
+
+TEST(CsvReader, HeaderNamesForEveryLineEnd) {
+    for (const QByteArray& file : lineEndStyles("first,last,z\r\n1,2,3\r\n"))
+        EXPECT_EQ(show({headerOf(file, CsvHeaderFormat::Plain)}), show({{"first", "last", "z"}}));
+    EXPECT_EQ(show({headerOf("a,\"\",c\n", CsvHeaderFormat::Plain)}), show({{"a", "", "c"}}));
+}
 
 TEST(CsvReader, TokenizesRecordsWithTheStoredFilesQuirks) {
     const QList<RecordCase> cases = {
-        {"CR LF file", "Login,Password\r\nalice,secret\r\nbob,pw\r\n", {{"alice", "secret"}, {"bob", "pw"}}},
-        {"LF only: the last unquoted cell loses its last byte, one of length one is not read",
-         "h\nalice,secret\nx,y\n",
-         {{"alice", "secre"}, {"x"}}},
-        {"LF only: a quoted last cell keeps its bytes", "h\nalice,\"secret\"\n", {{"alice", "secret"}}},
-        {"no LF after the last line", "h\r\na,bc", {{"a", "b"}}},
-        {"an empty cell after a trailing comma is not a cell", "h\r\na,b,\r\n,\r\n", {{"a", "b"}, {""}}},
-        {"LF only: a trailing comma keeps the cell before it", "h\na,b,\n", {{"a", "b"}}},
         {"comma inside a quoted cell", "h\r\n\"a,b\",c\r\n", {{"a,b", "c"}}},
         {"quoted cell starting with an escaped quote", "h\r\n\"\"\"quoted\"\" text\"\r\n", {{"\"quoted\" text"}}},
         {"escaped quotes in an unquoted cell", "h\r\na\"\"b,c\r\n", {{"a\"b", "c"}}},
+        {"a pair of quotes followed by more text is not an empty cell", "h\r\n\"\"x,y\r\n", {{"\"x", "y"}}},
         {"a quote not followed by a comma stays in the cell", "h\r\n\"ab\"cd\",x\r\n", {{"ab\"cd", "x"}}},
         {"without a quote before a comma the cell ends at the next quote", "h\r\n\"ab\"cd\r\n", {{"ab", "d"}}},
         {"CR and LF removed from unquoted cells, lone CR in quoted ones becomes CR LF",
          "h\r\na\rb,\"c\rd\",e\r\n",
          {{"ab", "c\r\nd", "e"}}},
-        {"blank line is a record without cells", "h\r\na\r\n\r\nb\r\n", {{"a"}, {}, {"b"}}},
-        {"bars that look like the escape token", "h\r\na ||||||||\"\"b,c\r\n", {{"a ||||||||\"b", "c"}}},
-        {"LF only: a pair of quotes at the end is the unit taken as CR", "h\na,b\"\"\n", {{"a", "b"}}},
-    };
-    for (const RecordCase& c : cases)
-        EXPECT_EQ(show(recordsOf(c.file)), show(c.expected)) << c.what;
-}
-
-TEST(CsvReader, JoinsTheLinesOfAQuotedCellWithCrLf) {
-    const QList<RecordCase> cases = {
-        {"two lines, CR LF", "h\r\n\"line1\r\nline2\",x\r\nnext\r\n", {{"line1\r\nline2", "x"}, {"next"}}},
-        {"cells before the open cell stay in the record", "h\r\na,\"one\r\ntwo\"\r\n", {{"a", "one\r\ntwo"}}},
-        {"three lines with an escaped quote in the middle line",
-         "h\r\n\"a\r\nb\"\"c\r\nd\",e\r\n",
-         {{"a\r\nb\"c\r\nd", "e"}}},
-        {"LF only: the line break is kept", "h\n\"line1\nline2\",xy\n", {{"line1\r\nline2", "x"}}},
-        {"a record still open at the end of the file is dropped", "h\r\na\r\n\"open\r\nstill\r\n", {{"a"}}},
+        {"a stray CR before the line end of a quoted cell that runs on", "h\r\n\"a\r\r\nb\"\r\n", {{"a\r\n\r\nb"}}},
+        {"bars and blanks are data", "h\r\na ||||||||\"\"b,c\r\n", {{"a ||||||||\"b", "c"}}},
+        {"a lone CR ends the last line", "h\r\na,b\r", {{"a", "b"}}},
     };
     for (const RecordCase& c : cases)
         EXPECT_EQ(show(recordsOf(c.file)), show(c.expected)) << c.what;
@@ -153,4 +188,73 @@ TEST(CsvReader, ReadsLinesLongerThanItsBlock) {
     EXPECT_EQ(records[0][0], big + "x");
     EXPECT_EQ(records[0][1], QByteArray(200000, 'q') + "\"" + QByteArray(200000, 'r'));
     EXPECT_EQ(records[1], (Cells{"small", "z"}));
+}
+
+namespace {
+
+// A device whose reads fail once it has handed out a given number of bytes, as a disk or network
+// share that goes away partway through the file.
+class FailingDevice : public QIODevice {
+public:
+    FailingDevice(QByteArray data, qint64 failAfter) : m_data(std::move(data)), m_failAfter(failAfter) {
+        open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char* out, qint64 max) override {
+        if (m_pos >= m_failAfter) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = std::min({max, m_failAfter - m_pos, qint64(m_data.size()) - m_pos});
+        memcpy(out, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+    bool isSequential() const override { return true; }
+
+private:
+    QByteArray m_data;
+    qint64 m_failAfter;
+    qint64 m_pos = 0;
+};
+
+} // namespace
+
+TEST(CsvReader, AReadErrorIsNotTheEndOfTheFile) {
+    QByteArray file = "h\r\n";
+    for (int i = 0; i < 20000; ++i)
+        file += "value" + QByteArray::number(i) + ",x\r\n";
+    FailingDevice device(file, 100000);
+    CsvReader reader(device);
+    Cells cells;
+    ASSERT_TRUE(reader.readHeader(cells, CsvHeaderFormat::Plain));
+    int records = 0;
+    while (reader.ReadCsvRecord(cells))
+        ++records;
+    EXPECT_LT(records, 20000);
+    EXPECT_EQ(reader.error(), CsvReadError::ReadFailed);
+    EXPECT_TRUE(reader.errorString().contains("Input/output error")) << reader.errorString().toStdString();
+}
+
+TEST(CsvReader, RefusesARecordLongerThanItsLimit) {
+    // One line past the limit, and a quoted cell that runs on over lines past it.
+    const QByteArray longLine = "h\r\nok\r\n" + QByteArray(kMaxCsvRecordBytes + 1, 'v') + "\r\nafter\r\n";
+    QByteArray runsOn = "h\r\nok\r\n\"";
+    const QByteArray chunk = QByteArray(1024 * 1024, 'w') + "\r\n";
+    while (runsOn.size() <= kMaxCsvRecordBytes + chunk.size())
+        runsOn += chunk;
+    for (const QByteArray& file : {longLine, runsOn}) {
+        QByteArray data = file;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        CsvReader reader(buffer);
+        Cells cells;
+        ASSERT_TRUE(reader.readHeader(cells, CsvHeaderFormat::Plain));
+        ASSERT_TRUE(reader.ReadCsvRecord(cells));
+        EXPECT_FALSE(reader.ReadCsvRecord(cells));
+        EXPECT_EQ(reader.error(), CsvReadError::TooLong);
+        EXPECT_TRUE(reader.errorString().contains("longer than 64 MB")) << reader.errorString().toStdString();
+    }
 }

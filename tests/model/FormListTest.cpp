@@ -1,5 +1,7 @@
 #include "FormList.h"
 
+#include "FormsCodec.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,4 +91,61 @@ TEST(FormList, UniqueNameAppendsMarkersUntilFree) {
     list.AddForm("login_*", "", "", 1, 0);
     EXPECT_EQ(list.uniqueName("LOGIN"), "LOGIN_*_*");
     EXPECT_EQ(list.uniqueName("fresh"), "fresh");
+}
+
+namespace {
+
+// The rule as it reads: try the name, then one marker more each time, against every list.
+QByteArray simpleRule(QByteArray name, const FormList& a, const FormList& b) {
+    while (a.containsFolded(FoldedName(name)) || b.containsFolded(FoldedName(name)))
+        name += "_*";
+    return name;
+}
+
+} // namespace
+
+TEST(FormList, UniqueNamesGiveTheNamesOfTheSimpleRuleOnHostileRuns) {
+    QList<QByteArray> empties(40, QByteArray());
+    const QList<QList<QByteArray>> runs = {
+        empties,
+        // case variants share their suffixes; names that already end in markers take their place
+        {"a", "A", "a_*", "A", "a_*_*_*", "a", "\xc3\x84", "\xc3\xa4", "\xc3\x84_*", "a", "A_*"},
+        // bytes that are not UTF-8 decode with replacement characters
+        {"\xe2\x82", "\xe2\x82", "\xe2\x82_*", "\xff", "\xfe", "\xff", "\xe2\x82", "\xef\xbf\xbd", "\xff"},
+    };
+    for (const QList<QByteArray>& run : runs) {
+        FormList existing;
+        existing.AddForm("a_*_*", "", "", 1, 0);
+        existing.AddForm("", "", "", 1, 0);
+        existing.AddForm("\xef\xbf\xbd_*", "", "", 1, 0);
+        FormList read;
+        UniqueNames names({&existing, &read});
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const QByteArray& name : run) {
+                const QByteArray expected = simpleRule(name, existing, read);
+                ASSERT_EQ(names.make(name), expected) << read.count();
+                read.AddForm(expected, "", "", 1, 0);
+            }
+            // Names leave the list: the suffixes they had are free again.
+            read.RemoveForm(1);
+            read.setName(2, "renamed");
+            existing.RemoveForm(0);
+        }
+    }
+}
+
+TEST(FormList, AFileOfEmptyNamesGetsOneMoreMarkerPerForm) {
+    FormList forms;
+    for (int i = 0; i < 300; ++i)
+        forms.AddForm("", "", "", 1, 0);
+    const QByteArray file = EncodePlainForms(forms);
+    FormList existing;
+    existing.AddForm("_*", "", "", 1, 0);
+    FormList read;
+    bool header = false;
+    ASSERT_TRUE(DecodePlainForms(file, existing, &read, &header));
+    ASSERT_EQ(read.count(), 300);
+    EXPECT_EQ(read.name(0), "");
+    for (int i = 1; i < 300; ++i)
+        ASSERT_EQ(read.name(i), QByteArray("_*").repeated(i + 1)) << i;
 }

@@ -48,7 +48,7 @@ struct EditorFixture : testing::Test {
     QStringList column(int c) const {
         QStringList out;
         for (int r = 0; r < page->fieldList()->rowCount(); ++r)
-            out << page->fieldList()->cellText(r, c);
+            out << page->fieldList()->text(r, c);
         return out;
     }
     bool marked() const {
@@ -93,8 +93,8 @@ TEST_F(EditorFixture, LoadingShowsTheFormWithoutMarkingIt) {
     const QStringList headers = {"N", "Type", "Name", "ID", "Value"};
     const int widths[] = {30, 70, 110, 110, 110};
     for (int c = 0; c < 5; ++c) {
-        EXPECT_EQ(p.fieldList()->horizontalHeaderItem(c)->text(), headers[c]);
-        EXPECT_EQ(p.fieldList()->columnToolTip(c), headers[c]);
+        EXPECT_EQ(p.fieldList()->headerItem()->text(c), headers[c]);
+        EXPECT_EQ(p.fieldList()->headerItem()->toolTip(c), headers[c]);
         EXPECT_EQ(p.fieldList()->columnWidth(c), widths[c]);
     }
 }
@@ -430,7 +430,7 @@ TEST_F(EditorFixture, AddAndModifyThroughTheFieldEditorWithTheKeyboard) {
     p.Modify();
     EXPECT_EQ(host.formList.fields(0)[0].value, "new secret");
     EXPECT_EQ(host.formList.fields(0)[0].type, "password");
-    EXPECT_EQ(p.fieldList()->cellText(0, 4), "***");
+    EXPECT_EQ(p.fieldList()->text(0, 4), "***");
 
     // Escape cancels and changes nothing.
     QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });

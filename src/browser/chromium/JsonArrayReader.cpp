@@ -37,10 +37,11 @@ void JsonArrayReader::skipSeparators() {
 
 bool JsonArrayReader::enter() {
     skipSeparators();
-    if (!m_ok || m_at >= m_text.size() || m_text[m_at] != '[') {
+    if (!m_ok || m_at >= m_text.size() || m_text[m_at] != '[' || m_depth >= kMaxDepth) {
         return fail();
     }
     ++m_at;
+    ++m_depth;
     return true;
 }
 
@@ -53,10 +54,11 @@ bool JsonArrayReader::leave() {
     while (m_ok && !atArrayEnd()) {
         skipValue();
     }
-    if (!m_ok || m_at >= m_text.size()) {
+    if (!m_ok || m_at >= m_text.size() || m_depth == 0) {
         return fail();
     }
     ++m_at;
+    --m_depth;
     return true;
 }
 

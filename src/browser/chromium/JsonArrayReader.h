@@ -10,8 +10,13 @@
 //
 // Commas are skipped as they come. Every read returns false once the text does not have the
 // expected shape, and so does every read after it.
+//
+// Arrays nest at most kMaxDepth deep: the helper's answers nest a handful of levels, and a text
+// that opens more would otherwise run the stack out in skipValue().
 class JsonArrayReader {
 public:
+    static constexpr int kMaxDepth = 64;
+
     explicit JsonArrayReader(QByteArrayView text) : m_text(text) {}
 
     bool enter();      // the '[' of an array
@@ -30,5 +35,6 @@ private:
 
     QByteArrayView m_text;
     qsizetype m_at = 0;
+    int m_depth = 0; // arrays entered and not left
     bool m_ok = true;
 };

@@ -1,39 +1,31 @@
 #pragma once
 
-#include <QAbstractNativeEventFilter>
-#include <QHash>
 #include <QObject>
 
-// System-wide hot keys. On X11 each is a passive grab of its key on the root window, taken once
-// for every lock-key state (none, NumLock, CapsLock, both) so that the key works whatever the
-// lock lights show; presses reach us through a native event filter. Elsewhere (the offscreen
-// platform, a Wayland session without XWayland) nothing can be grabbed and every registration is
-// refused, which the program treats like a key the system refused.
-class GlobalHotKeys : public QObject, public QAbstractNativeEventFilter {
+// What registering one hot key came to.
+enum class HotKeyRegistration {
+    Registered,
+    NoKey,       // the stored value names no key: nothing to register, nothing wrong
+    Unavailable, // this desktop gives the program no way to take a system-wide key
+    UnknownKey,  // the keyboard has no key for the stored value
+    Refused,     // another program holds the key
+};
+
+// System-wide hot keys: a key pressed while any program has the focus reaches us as activated(id).
+// One implementation per way of taking such keys (the X11 grab today); the main window sees only
+// this interface.
+class GlobalHotKeys : public QObject {
     Q_OBJECT
 public:
-    explicit GlobalHotKeys(QObject* parent = nullptr);
-    ~GlobalHotKeys() override;
+    using QObject::QObject;
 
-    // A stored hot key (virtual key in the high word, control flags in the low word). A value
-    // whose key word is 0 registers nothing. False when nothing was grabbed.
-    bool registerStoredHotKey(quint32 stored, int id);
-    void unregisterHotKey(int id);
-    void unregisterAll();
-    bool isRegistered(int id) const { return m_keys.contains(id); }
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // A stored hot key (virtual key in the high word, control flags in the low word) under id,
+    // replacing what id held before. A value whose key word is 0 registers nothing (NoKey).
+    virtual HotKeyRegistration registerStoredHotKey(quint32 stored, int id) = 0;
+    virtual void unregisterHotKey(int id) = 0;
+    virtual void unregisterAll() = 0;
+    virtual bool isRegistered(int id) const = 0;
 
 signals:
     void activated(int id);
-
-private:
-    struct Grab {
-        quint8 keycode = 0;
-        quint16 modifiers = 0;
-    };
-    void ungrab(const Grab& grab);
-
-    QHash<int, Grab> m_keys;
-    bool m_filterInstalled = false;
 };

@@ -43,7 +43,10 @@ protected:
         ASSERT_TRUE(browser) << error.toStdString() << " (the browser tests need the Debian package chromium)";
         ASSERT_TRUE(waitUntil([&] { return windowTitled("Alpha - Chromium") != 0; })) << "the browser window shows";
     }
-    void TearDown() override { set->closeStarted(); }
+    void TearDown() override {
+        if (set)
+            set->closeStarted();
+    }
 
     quint32 windowTitled(const QByteArray& title) {
         for (const DesktopWindow& w : windows.windowsTopFirst()) {

@@ -2,83 +2,29 @@
 
 #include "X11DesktopWindows.h"
 
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QThread>
 #include <cstring>
 #include <xcb/xcb.h>
 
 DesktopSession::DesktopSession() {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-        m_error = QStringLiteral("Xvfb is missing (Debian package xvfb)");
+    if (!m_x.start(&m_error))
         return;
-    }
-    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
-        m_error = QStringLiteral("openbox is missing (Debian package openbox)");
+    qputenv("DISPLAY", m_x.display().toLatin1());
+    if (!m_x.startWindowManager(&m_error))
         return;
-    }
-    // Other programs on this machine run X servers too: take the first display nobody holds.
-    for (int display = 70; display < 140 && !m_ok; ++display) {
-        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)) ||
-            QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))) {
-            continue;
-        }
-        m_server.setProgram(QStringLiteral("Xvfb"));
-        m_server.setArguments({QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        m_server.setStandardOutputFile(QProcess::nullDevice());
-        m_server.setStandardErrorFile(QProcess::nullDevice());
-        m_server.start();
-        m_server.waitForStarted();
-        for (int i = 0; i < 100 && m_server.state() == QProcess::Running; ++i) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))) {
-                m_ok = true;
-                break;
-            }
+    // The window table must see the manager's root properties too.
+    for (int i = 0; i < 100 && !m_ok; ++i) {
+        m_ok = X11DesktopWindows().available();
+        if (!m_ok)
             QThread::msleep(50);
-        }
-        if (m_ok) {
-            qputenv("DISPLAY", QStringLiteral(":%1").arg(display).toLatin1());
-        } else if (m_server.state() == QProcess::Running) {
-            m_server.kill();
-            m_server.waitForFinished();
-        }
     }
-    if (!m_ok) {
-        m_error = QStringLiteral("no X display could be started");
-        return;
-    }
-    m_manager.setProgram(QStringLiteral("openbox"));
-    m_manager.setStandardOutputFile(QProcess::nullDevice());
-    m_manager.setStandardErrorFile(QProcess::nullDevice());
-    m_manager.start();
-    m_manager.waitForStarted();
-    m_ok = false;
-    for (int i = 0; i < 100; ++i) {
-        if (X11DesktopWindows().available()) {
-            m_ok = true;
-            break;
-        }
-        QThread::msleep(50);
-    }
-    if (!m_ok) {
+    if (!m_ok)
         m_error = QStringLiteral("openbox did not start");
-    }
 }
 
 DesktopSession::~DesktopSession() {
-    if (m_connection) {
+    if (m_connection)
         xcb_disconnect(static_cast<xcb_connection_t*>(m_connection));
-    }
-    for (QProcess* p : {&m_manager, &m_server}) {
-        if (p->state() == QProcess::Running) {
-            p->terminate();
-            if (!p->waitForFinished(3000)) {
-                p->kill();
-                p->waitForFinished();
-            }
-        }
-    }
 }
 
 quint32 DesktopSession::openPlainWindow(const char* title) {

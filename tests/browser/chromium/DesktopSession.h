@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QProcess>
+#include "XvfbServer.h"
+
 #include <QString>
 
-// An X server of the tests' own (Xvfb on the first free display) with openbox managing it; DISPLAY
-// points at it while the session lives.
+// An X server of the tests' own (Xvfb on a display it chooses itself) with openbox managing it;
+// DISPLAY points at it while the session lives.
 class DesktopSession {
 public:
     DesktopSession();
@@ -16,8 +17,7 @@ public:
     quint32 openPlainWindow(const char* title);
 
 private:
-    QProcess m_server;
-    QProcess m_manager;
+    XvfbServer m_x;
     bool m_ok = false;
     QString m_error;
     void* m_connection = nullptr;

@@ -85,4 +85,26 @@ TEST(JsonArrayReader, TextOfAnotherShapeFailsAndStaysFailed) {
     EXPECT_FALSE(r.enter()); // and nothing reads after that
 }
 
+TEST(JsonArrayReader, NestingBeyondTheLimitFailsInsteadOfRunningOutOfStack) {
+    const int limit = JsonArrayReader::kMaxDepth;
+    const QByteArray atLimit = QByteArray(limit, '[') + QByteArray(limit, ']');
+    JsonArrayReader fits(atLimit);
+    EXPECT_TRUE(fits.skipValue());
+    EXPECT_TRUE(fits.ok());
+
+    const QByteArray overLimit = QByteArray(limit + 1, '[') + QByteArray(limit + 1, ']');
+    const QByteArray hostile(100000, '[');
+    for (const QByteArray& json : {overLimit, hostile}) {
+        JsonArrayReader skipped(json);
+        EXPECT_FALSE(skipped.skipValue()) << json.size();
+        EXPECT_FALSE(skipped.ok());
+        JsonArrayReader entered(json);
+        int depth = 0;
+        while (entered.enter())
+            ++depth;
+        EXPECT_EQ(depth, limit);
+        EXPECT_FALSE(entered.ok());
+    }
+}
+
 } // namespace

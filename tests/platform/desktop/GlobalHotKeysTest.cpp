@@ -1,5 +1,4 @@
-#include "GlobalHotKeys.h"
-
+#include "X11GlobalHotKeys.h"
 #include "XvfbServer.h"
 
 #include <QElapsedTimer>
@@ -19,7 +18,7 @@ constexpr quint32 kCtrlAltF = 0x00460006;
 class HotKeys : public ::testing::Test {
 protected:
     // Presses a key combination with xdotool and lets the events arrive.
-    QList<int> press(GlobalHotKeys& keys, const QString& combination) {
+    QList<int> press(X11GlobalHotKeys& keys, const QString& combination) {
         QList<int> ids;
         auto c = QObject::connect(&keys, &GlobalHotKeys::activated, [&](int id) { ids << id; });
         EXPECT_EQ(server->run("xdotool", {"key", combination}), 0);
@@ -33,9 +32,9 @@ protected:
 };
 
 TEST_F(HotKeys, AGrabbedKeyArrivesWithItsIdWhateverTheLockKeys) {
-    GlobalHotKeys keys;
-    ASSERT_TRUE(keys.registerStoredHotKey(kCtrlAltW, 162));
-    ASSERT_TRUE(keys.registerStoredHotKey(kCtrlAltF, 164));
+    X11GlobalHotKeys keys;
+    ASSERT_EQ(keys.registerStoredHotKey(kCtrlAltW, 162), HotKeyRegistration::Registered);
+    ASSERT_EQ(keys.registerStoredHotKey(kCtrlAltF, 164), HotKeyRegistration::Registered);
     EXPECT_EQ(press(keys, "ctrl+alt+w"), QList<int>{162});
     EXPECT_EQ(press(keys, "ctrl+alt+f"), QList<int>{164});
     EXPECT_TRUE(press(keys, "ctrl+w").isEmpty()); // other modifiers are another key
@@ -52,8 +51,8 @@ TEST_F(HotKeys, AGrabbedKeyArrivesWithItsIdWhateverTheLockKeys) {
 }
 
 TEST_F(HotKeys, AValueWithoutAKeyRegistersNothing) {
-    GlobalHotKeys keys;
-    EXPECT_FALSE(keys.registerStoredHotKey(0x00000006, 166));
+    X11GlobalHotKeys keys;
+    EXPECT_EQ(keys.registerStoredHotKey(0x00000006, 166), HotKeyRegistration::NoKey);
     EXPECT_FALSE(keys.isRegistered(166));
 }
 
@@ -63,8 +62,9 @@ TEST_F(HotKeys, AKeyAnotherClientHoldsIsRefused) {
     ASSERT_FALSE(xcb_connection_has_error(other));
     const xcb_setup_t* setup = xcb_get_setup(other);
     xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
-    GlobalHotKeys probe;
-    ASSERT_TRUE(probe.registerStoredHotKey(0x005A0006, 1)); // learn that the key exists...
+    X11GlobalHotKeys probe;
+    ASSERT_EQ(probe.registerStoredHotKey(0x005A0006, 1),
+              HotKeyRegistration::Registered); // learn that the key exists...
     probe.unregisterAll();
     // The server serves its clients in no set order: a round trip on the program's own
     // connection makes sure the release is carried out before the other client asks.
@@ -76,15 +76,15 @@ TEST_F(HotKeys, AKeyAnotherClientHoldsIsRefused) {
                      XCB_GRAB_MODE_ASYNC);
     free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); // round trip
 
-    GlobalHotKeys keys;
-    EXPECT_FALSE(keys.registerStoredHotKey(0x005A0006, 166));
+    X11GlobalHotKeys keys;
+    EXPECT_EQ(keys.registerStoredHotKey(0x005A0006, 166), HotKeyRegistration::Refused);
     EXPECT_FALSE(keys.isRegistered(166));
     // Release the grabs and wait for the server to have done it: a disconnect alone is carried out
     // whenever the server notices it, which under load can come after the next grab.
     xcb_ungrab_key(other, XCB_GRAB_ANY, root, XCB_MOD_MASK_ANY);
     free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
     xcb_disconnect(other);
-    EXPECT_TRUE(keys.registerStoredHotKey(0x005A0006, 166)); // free again
+    EXPECT_EQ(keys.registerStoredHotKey(0x005A0006, 166), HotKeyRegistration::Registered); // free again
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "GlobalHotKeys.h"
+#include "X11GlobalHotKeys.h"
 
 #include "HotKeyMap.h"
 
@@ -48,26 +48,26 @@ quint8 keycodeForKeySym(xcb_connection_t* c, quint32 keysym) {
 
 } // namespace
 
-GlobalHotKeys::GlobalHotKeys(QObject* parent) : QObject(parent) {}
+X11GlobalHotKeys::X11GlobalHotKeys(QObject* parent) : GlobalHotKeys(parent) {}
 
-GlobalHotKeys::~GlobalHotKeys() {
+X11GlobalHotKeys::~X11GlobalHotKeys() {
     unregisterAll();
     if (m_filterInstalled && qApp)
         qApp->removeNativeEventFilter(this);
 }
 
-bool GlobalHotKeys::registerStoredHotKey(quint32 stored, int id) {
+HotKeyRegistration X11GlobalHotKeys::registerStoredHotKey(quint32 stored, int id) {
     unregisterHotKey(id);
     const quint32 virtualKey = stored >> 16;
     if (virtualKey == 0)
-        return false;
+        return HotKeyRegistration::NoKey;
     xcb_connection_t* c = x11Connection();
     if (!c)
-        return false;
+        return HotKeyRegistration::Unavailable;
     const quint32 keysym = KeySymForVirtualKey(virtualKey);
     const quint8 keycode = keysym ? keycodeForKeySym(c, keysym) : 0;
     if (!keycode)
-        return false;
+        return HotKeyRegistration::UnknownKey;
     const quint16 modifiers = X11ModifiersForHotKeyFlags(stored & 0xFFFF);
     const xcb_window_t root = rootWindow(c);
 
@@ -86,17 +86,17 @@ bool GlobalHotKeys::registerStoredHotKey(quint32 stored, int id) {
     if (refused) {
         // Half a hot key (working only with NumLock off, say) would puzzle more than none.
         ungrab(grab);
-        return false;
+        return HotKeyRegistration::Refused;
     }
     m_keys.insert(id, grab);
     if (!m_filterInstalled) {
         qApp->installNativeEventFilter(this);
         m_filterInstalled = true;
     }
-    return true;
+    return HotKeyRegistration::Registered;
 }
 
-void GlobalHotKeys::ungrab(const Grab& grab) {
+void X11GlobalHotKeys::ungrab(const Grab& grab) {
     xcb_connection_t* c = x11Connection();
     if (!c)
         return;
@@ -106,7 +106,7 @@ void GlobalHotKeys::ungrab(const Grab& grab) {
     xcb_flush(c);
 }
 
-void GlobalHotKeys::unregisterHotKey(int id) {
+void X11GlobalHotKeys::unregisterHotKey(int id) {
     const auto it = m_keys.constFind(id);
     if (it == m_keys.constEnd())
         return;
@@ -119,13 +119,13 @@ void GlobalHotKeys::unregisterHotKey(int id) {
     ungrab(grab);
 }
 
-void GlobalHotKeys::unregisterAll() {
+void X11GlobalHotKeys::unregisterAll() {
     const QList<int> ids = m_keys.keys();
     for (int id : ids)
         unregisterHotKey(id);
 }
 
-bool GlobalHotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+bool X11GlobalHotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t" || m_keys.isEmpty())
         return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);

@@ -23,12 +23,14 @@ QString DataFolder() {
     if (base.isEmpty())
         return {};
     const QString folder = base + QStringLiteral("/bramblequill");
-    if (!QFileInfo(folder).isDir()) {
-        if (!QDir().mkpath(folder))
-            return {};
-        // The forms may hold passwords: nobody else gets to list or read the folder.
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
-    }
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        return {};
+    // The forms may hold passwords and the browser profile its logins: nobody else gets to list or
+    // read the folder, whether it is made now or was made open by an earlier version or by hand.
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0 && (st.st_mode & 077) != 0)
+        ::chmod(path.constData(), st.st_mode & 0700);
     return folder + QLatin1Char('/');
 }
 
