@@ -9,6 +9,7 @@ BQ_PACKAGES=(
     qt6-base-dev qt6-websockets-dev libgl-dev libxcb1-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     chromium xvfb xauth openbox trayer xdotool x11-utils
+    clang-14 libclang-rt-14-dev
 )
 
 bq_as_root() {
@@ -36,7 +37,13 @@ bq_install_packages() {
 
 # Builds into build/ (or $BQ_BUILD_DIR).
 bq_build() {
-    local dir=${BQ_BUILD_DIR:-$BQ_ROOT/build}
-    cmake -S "$BQ_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${BQ_BUILD_TYPE:-RelWithDebInfo} >/dev/null
-    cmake --build "$dir" --parallel
+    bq_build_in "${BQ_BUILD_DIR:-$BQ_ROOT/build}" all
+}
+
+# bq_build_in DIR TARGET [CMAKE OPTIONS...]: configures DIR with the options and builds TARGET there.
+bq_build_in() {
+    local dir=$1 target=$2
+    shift 2
+    cmake -S "$BQ_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${BQ_BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
+    cmake --build "$dir" --parallel --target "$target"
 }

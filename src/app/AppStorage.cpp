@@ -3,33 +3,37 @@
 #include "Storage.h"
 
 // The main window works on the Storage's own settings and forms; a caller that passes other
-// objects gets them copied in and out, so that the files always see what the window sees.
+// objects gets them copied in and out, so that the files always see what the window sees. Each
+// call reports through the reporter it is given.
 
-bool FileAppStorage::LoadSettings(AppSettings& settings, Reporter&) {
+bool FileAppStorage::LoadSettings(AppSettings& settings, Reporter& reporter) {
+    m_storage.setReporter(reporter);
     const bool ok = m_storage.LoadSettings();
     if (&settings != &m_storage.settings)
         settings = m_storage.settings;
     return ok;
 }
 
-bool FileAppStorage::SaveSettings(const AppSettings& settings, Reporter&) {
+bool FileAppStorage::SaveSettings(const AppSettings& settings, Reporter& reporter) {
+    m_storage.setReporter(reporter);
     if (&settings != &m_storage.settings)
         m_storage.settings = settings;
     return m_storage.SaveSettings();
 }
 
-bool FileAppStorage::LoadForms(FormList& forms, Reporter&) {
-    const bool ok = m_storage.LoadForms(m_storage.formsPath(), m_storage.forms.count(), false);
+bool FileAppStorage::LoadForms(FormList& forms, Reporter& reporter) {
+    m_storage.setReporter(reporter);
+    const bool ok = m_storage.LoadForms(m_storage.formsPath(), false);
     if (&forms != &m_storage.forms)
         forms = m_storage.forms;
     return ok;
 }
 
-bool FileAppStorage::SaveFormsFile(const FormList& forms, Reporter&) {
+bool FileAppStorage::SaveFormsFile(const FormList& forms, Reporter& reporter) {
+    m_storage.setReporter(reporter);
     if (&forms != &m_storage.forms)
         m_storage.forms = forms;
-    m_storage.SaveFormsFile();
-    return true;
+    return m_storage.SaveFormsFile();
 }
 
 EncryptionState FileAppStorage::encryptionState() const {

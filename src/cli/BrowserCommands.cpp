@@ -45,8 +45,7 @@ public:
         }
         const QString path = args.value(QStringLiteral("--settings"));
         m_storage.setSettingsPath(path);
-        if (!QFileInfo::exists(path)) {
-            m_reporter.error(QStringLiteral("File open error %1").arg(ENOENT));
+        if (ReportMissing(path, m_reporter)) {
             return false;
         }
         return m_storage.LoadSettings() && m_reporter.errorCount() == 0;
@@ -162,11 +161,10 @@ int runFill(const QStringList& argv) {
     }
     Storage& storage = session.storage();
     const QString formsPath = args.positional.first();
-    if (!QFileInfo::exists(formsPath)) {
-        reporter.error(QStringLiteral("File open error %1").arg(ENOENT));
+    if (ReportMissing(formsPath, reporter)) {
         return ExitFailed;
     }
-    if (!storage.LoadForms(formsPath, 0, true) || reporter.errorCount() > 0) {
+    if (!storage.LoadForms(formsPath, true) || reporter.errorCount() > 0) {
         return ExitFailed;
     }
     const QByteArray name = args.value(QStringLiteral("--form")).toUtf8();

@@ -1,6 +1,7 @@
 #include "CliSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cerrno>
 #include <csignal>
@@ -22,6 +23,17 @@ void StderrReporter::message(const QString& caption, const QString& heading, con
 
 bool StderrReporter::question(const QString& caption, const QString& heading, const QString& text, ReportIcon icon) {
     message(caption, heading, text + QStringLiteral(" [answered Yes]"), icon);
+    return true;
+}
+
+void StderrReporter::fileError(const QString& path, int errorCode) {
+    error(FileOpenErrorText(path, errorCode));
+}
+
+bool ReportMissing(const QString& path, Reporter& reporter) {
+    if (QFileInfo::exists(path))
+        return false;
+    reporter.fileError(path, ENOENT);
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 // The tool's exit statuses.
@@ -17,6 +16,8 @@ class StderrReporter : public Reporter {
 public:
     void message(const QString& caption, const QString& heading, const QString& text, ReportIcon icon) override;
     bool question(const QString& caption, const QString& heading, const QString& text, ReportIcon icon) override;
+    // Names the file and the system's reason instead of the program's bare number.
+    void fileError(const QString& path, int errorCode) override;
     int errorCount() const { return m_errors; }
 
 private:
@@ -34,6 +35,9 @@ struct ParsedArgs {
         return values.contains(option) ? values.value(option).last() : fallback;
     }
 };
+
+// True, after saying so, when no file exists at the path a command was given.
+bool ReportMissing(const QString& path, Reporter& reporter);
 
 // Fails (with the reason in *error) on an unknown option or a missing value.
 bool ParseArgs(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions,

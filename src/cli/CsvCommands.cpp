@@ -9,7 +9,6 @@
 #include "Storage.h"
 
 #include <QFileInfo>
-#include <cerrno>
 
 namespace {
 
@@ -155,13 +154,6 @@ private:
     Reporter& m_reporter;
 };
 
-bool reportMissing(const QString& path, Reporter& reporter) {
-    if (QFileInfo::exists(path))
-        return false;
-    reporter.error(QStringLiteral("File open error %1").arg(ENOENT));
-    return true;
-}
-
 int runImportCsv(const QStringList& argv) {
     ParsedArgs args;
     QString why;
@@ -189,7 +181,7 @@ int runImportCsv(const QStringList& argv) {
     const QString into = args.value(QStringLiteral("--into"));
     // The forms file is read first, so that the new names keep clear of its forms. A file that does
     // not exist yet is made.
-    if (!into.isEmpty() && QFileInfo::exists(into) && !storage.LoadForms(into, 0, true))
+    if (!into.isEmpty() && QFileInfo::exists(into) && !storage.LoadForms(into, true))
         return ExitFailed;
     const int before = storage.forms.count();
 
@@ -270,7 +262,7 @@ int runUpdateCsv(const QStringList& argv) {
     StderrReporter reporter;
     Storage storage(QString(), reporter);
     const QString formsPath = args.positional[0];
-    if (reportMissing(formsPath, reporter) || !storage.LoadForms(formsPath, 0, true))
+    if (ReportMissing(formsPath, reporter) || !storage.LoadForms(formsPath, true))
         return ExitFailed;
     const QString name = args.value(QStringLiteral("--form"));
     const int index = storage.forms.FindFormByName(name.toUtf8());

@@ -2,32 +2,26 @@
 
 #include "CliSupport.h"
 #include "FormsJson.h"
+#include "SettingsCodec.h"
 #include "Storage.h"
 
 #include <QFileInfo>
-
-#include <cerrno>
 
 namespace {
 
 const QStringList kReadValueOptions = {QStringLiteral("--format"), QStringLiteral("--settings")};
 const QStringList kReadFlags = {QStringLiteral("--encrypted")};
 
-bool reportMissing(const QString& path, Reporter& reporter) {
-    if (QFileInfo::exists(path))
-        return false;
-    reporter.error(QStringLiteral("File open error %1").arg(ENOENT));
-    return true;
-}
-
-// Reads the settings file a command names; a missing one is an error unless allowMissing.
+// Reads the settings file a command names; a missing one is an error unless allowMissing. The forms
+// file goes with it: reading the settings first completes or undoes a save of the pair that was
+// cut short.
 bool loadNamedSettings(Storage& storage, const QString& path, bool allowMissing) {
     storage.setSettingsPath(path);
-    if (!QFileInfo::exists(path)) {
-        storage.SetDefaultSettings();
-        return allowMissing || !reportMissing(path, storage.reporter());
-    }
-    return storage.LoadSettings();
+    if (storage.LoadSettings())
+        return true;
+    if (!storage.settingsWereMissing)
+        return false; // said why
+    return allowMissing || !ReportMissing(path, storage.reporter());
 }
 
 // Reads FILE the way the forms list page's Import does, or as an encrypted forms file.
@@ -39,6 +33,7 @@ bool readForms(Storage& storage, const QString& path, const ParsedArgs& args, QS
             return false;
         }
         const QByteArray password = ReadPasswordLine();
+        storage.setFormsPath(path);
         if (!loadNamedSettings(storage, args.value(QStringLiteral("--settings")), false))
             return false;
         if (password.isEmpty()) {
@@ -49,9 +44,8 @@ bool readForms(Storage& storage, const QString& path, const ParsedArgs& args, QS
             reporter.error(QStringLiteral("Wrong password."));
             return false;
         }
-        if (reportMissing(path, reporter))
+        if (ReportMissing(path, reporter))
             return false;
-        storage.setFormsPath(path);
         return storage.LoadEncryptedForms();
     }
     const QString format = args.value(QStringLiteral("--format"), QStringLiteral("current"));
@@ -62,15 +56,15 @@ bool readForms(Storage& storage, const QString& path, const ParsedArgs& args, QS
         *usage = QStringLiteral("unknown format %1").arg(format);
         return false;
     }
-    if (reportMissing(path, reporter))
+    if (ReportMissing(path, reporter))
         return false;
     if (format == QLatin1String("current"))
-        return storage.LoadForms(path, 0, true);
-    return storage.ImportDat(path, 0, layouts.value(format));
+        return storage.LoadForms(path, true);
+    return storage.ImportDat(path, layouts.value(format));
 }
 
-const QString kShowUsage = QStringLiteral(
-    "show FILE [--format current|1.6-1.8|1.5|1.0-1.1] | show FILE --encrypted --settings SETTINGS");
+const QString kShowUsage =
+    QStringLiteral("show FILE [--format current|1.6-1.8|1.5|1.0-1.1] | show FILE --encrypted --settings SETTINGS");
 const QString kExportUsage = QStringLiteral("export IN OUT [--format ...] [--encrypted --settings SETTINGS]");
 const QString kEncryptUsage = QStringLiteral("encrypt IN OUT --settings SETTINGS");
 const QString kSettingsUsage = QStringLiteral("settings SETTINGS");
@@ -105,20 +99,20 @@ int runEncrypt(const QStringList& argv) {
     StderrReporter reporter;
     Storage storage(QString(), reporter);
     const QByteArray password = ReadPasswordLine();
+    storage.setFormsPath(args.positional[1]);
     if (!loadNamedSettings(storage, args.value(QStringLiteral("--settings")), true))
         return ExitFailed;
-    if (reportMissing(args.positional[0], reporter) || !storage.LoadForms(args.positional[0], 0, true))
+    if (ReportMissing(args.positional[0], reporter) || !storage.LoadForms(args.positional[0], true))
         return ExitFailed;
     if (password.isEmpty()) {
         reporter.error(QStringLiteral("Please enter password."));
         return ExitFailed;
     }
+    // The new secrets and OUT enciphered under them are written as one change: a failure or a kill
+    // on the way leaves the old settings and the old OUT, never a file that nothing can decipher.
     storage.MakeEncryptionSecrets(password);
     storage.settings.formsEncryption = true;
-    storage.setFormsPath(args.positional[1]);
-    if (!storage.SaveEncryptedForms() || !storage.SaveSettings())
-        return ExitFailed;
-    return ExitOk;
+    return storage.SaveSettingsAndFormsFile() ? ExitOk : ExitFailed;
 }
 
 int runSettings(const QStringList& argv) {
@@ -130,52 +124,20 @@ int runSettings(const QStringList& argv) {
         return UsageError(QStringLiteral("needs SETTINGS"), kSettingsUsage);
     StderrReporter reporter;
     Storage storage(QString(), reporter);
+    storage.setFormsPath(QString()); // the settings alone: no forms file goes with them here
     if (!loadNamedSettings(storage, args.positional[0], false) || reporter.errorCount() > 0)
         return ExitFailed;
-    const AppSettings& s = storage.settings;
+    struct SettingsJson {
+        JsonWriter& json;
+        void i32(const char* name, qint32 v) { json.key(name).number(v); }
+        void u32(const char* name, quint32 v) { json.key(name).number(v); }
+        void byte(const char* name, bool v) { json.key(name).boolean(v); }
+        void string(const char* name, const QByteArray& v) { json.key(name).string(v); }
+    };
     JsonWriter json;
     json.beginObject();
-    json.key("windowLeft").number(s.windowLeft);
-    json.key("windowTop").number(s.windowTop);
-    json.key("windowWidth").number(s.windowWidth);
-    json.key("windowHeight").number(s.windowHeight);
-    json.key("windowShowState").number(s.windowShowState);
-    json.key("splitterPosition").number(s.splitterPosition);
-    json.key("startWithWindows").boolean(s.startWithWindows);
-    json.key("protectWithPassword").boolean(s.protectWithPassword);
-    json.key("fillOnlyEmptyFields").boolean(s.fillOnlyEmptyFields);
-    json.key("nameFromIdIfEmpty").boolean(s.nameFromIdIfEmpty);
-    json.key("idFromNameIfEmpty").boolean(s.idFromNameIfEmpty);
-    json.key("useOnClickMethod").boolean(s.useOnClickMethod);
-    json.key("pageIdentification").number(s.pageIdentification);
-    json.key("selectFieldsBy").number(s.selectFieldsBy);
-    json.key("defaultFillAction").number(s.defaultFillAction);
-    json.key("defaultFieldsLinking").number(s.defaultFieldsLinking);
-    json.key("afterGoAction").number(s.afterGoAction);
-    json.key("minimizeAfterGo").boolean(s.minimizeAfterGo);
-    json.key("sortFormsByName").boolean(s.sortFormsByName);
-    json.key("protectPasswordHash").string(s.protectPasswordHash);
-    json.key("fullDropDownList").boolean(s.fullDropDownList);
-    json.key("reservedA").number(s.reservedA);
-    json.key("hotKeySave").number(s.hotKeySave);
-    json.key("hotKeyFill").number(s.hotKeyFill);
-    json.key("hotKeyFillSubmit").number(s.hotKeyFillSubmit);
-    json.key("fillSubmitDelayMs").number(s.fillSubmitDelayMs);
-    json.key("batchDelaySeconds").number(s.batchDelaySeconds);
-    json.key("generatorLength").number(s.generatorLength);
-    json.key("generatorLetters").boolean(s.generatorLetters);
-    json.key("generatorCapitals").boolean(s.generatorCapitals);
-    json.key("generatorDigits").boolean(s.generatorDigits);
-    json.key("reservedB").number(s.reservedB);
-    json.key("formsEncryption").boolean(s.formsEncryption);
-    json.key("useCurrentForm").boolean(s.useCurrentForm);
-    json.key("saltVerifier").string(s.saltVerifier);
-    json.key("saltKey").string(s.saltKey);
-    json.key("saltIv").string(s.saltIv);
-    json.key("passwordVerifier").string(s.passwordVerifier);
-    json.key("seedVerifier").number(s.seedVerifier);
-    json.key("seedKey").number(s.seedKey);
-    json.key("seedIv").number(s.seedIv);
+    SettingsJson fields{json};
+    VisitSettingsFields(fields, std::as_const(storage.settings));
     json.endObject();
     PrintOut(json.text() + '\n');
     return ExitOk;

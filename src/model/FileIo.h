@@ -5,15 +5,25 @@
 
 // Whole-file reads and atomic, owner-only writes for the program's files.
 //
-// A write goes to a temporary file beside the target and is renamed over it only when complete,
-// so a crash or a full disk leaves the old file whole. Every file the program writes may hold
-// saved passwords, hence mode 0600.
+// A write goes to a file of its own beside the target, is flushed to the disk and only then renamed
+// over the target, and the folder is flushed after the rename: a crash, a kill, a power loss or a
+// full disk leaves the old file whole. Every file the program writes may hold saved passwords,
+// hence mode 0600 from the moment the file exists.
 
 enum class ReadResult { Ok, Missing, Failed };
 
-// errorCode receives the system's error number (or Qt's file error when the system gave none).
+// errorCode receives the system's error number (errno).
 ReadResult ReadWholeFile(const QString& path, QByteArray* data, int* errorCode);
 bool WriteFileAtomically(const QString& path, const QByteArray& data, int* errorCode);
 
-// "File open error %d"
+// Renames from over to and flushes the folder, so that the new name survives a power loss.
+bool RenameFileDurably(const QString& from, const QString& to, int* errorCode);
+
+// A save killed between writing its file and renaming it leaves that file beside the target under
+// the target's name and ".saving-" with six characters; the next read of the target removes it.
+void RemoveLeftoverSaves(const QString& path);
+
+// The program's own text, "File open error %d".
 QString FileOpenErrorText(int errorCode);
+// The tool's text, which names the file and the system's reason.
+QString FileOpenErrorText(const QString& path, int errorCode);

@@ -21,8 +21,8 @@ int hexDigit(char c) {
 }
 
 void reportFailure(Reporter& reporter, FormsCipher::Failure failure) {
-    const QString text = failure == FormsCipher::Failure::Key ? QStringLiteral("makeKey error!")
-                                                                : QStringLiteral("cipherInit error!");
+    const QString text =
+        failure == FormsCipher::Failure::Key ? QStringLiteral("makeKey error!") : QStringLiteral("cipherInit error!");
     reporter.message(QStringLiteral("Error"), QStringLiteral("AES"), text);
 }
 
@@ -105,17 +105,22 @@ std::optional<QByteArray> FormsCipher::decrypt(const QByteArray& cipher, Failure
     return out;
 }
 
+std::optional<QByteArray> FormsCipher::encryptText(Reporter& reporter) const {
+    Failure failure;
+    auto cipherText = encrypt(text, &failure);
+    if (!cipherText)
+        reportFailure(reporter, failure);
+    return cipherText;
+}
+
 bool FormsCipher::EncryptTextToFile(const QString& path, Reporter& reporter) const {
     // The key is checked before the file is touched, so a bad key never costs the old file.
-    Failure failure;
-    const auto cipherText = encrypt(text, &failure);
-    if (!cipherText) {
-        reportFailure(reporter, failure);
+    const auto cipherText = encryptText(reporter);
+    if (!cipherText)
         return false;
-    }
     int code = 0;
     if (!WriteFileAtomically(path, *cipherText, &code)) {
-        reporter.error(FileOpenErrorText(code));
+        reporter.fileError(path, code);
         return false;
     }
     return true;
@@ -126,7 +131,7 @@ bool FormsCipher::DecryptFileToText(const QString& path, Reporter& reporter) {
     QByteArray data;
     int code = 0;
     if (ReadWholeFile(path, &data, &code) != ReadResult::Ok) {
-        reporter.error(FileOpenErrorText(code ? code : ENOENT));
+        reporter.fileError(path, code ? code : ENOENT);
         return false;
     }
     Failure failure;

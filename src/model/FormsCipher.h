@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 class Reporter;
@@ -16,10 +15,12 @@ public:
 
     QByteArray keyHex; // 64 hexadecimal characters while in use
     QByteArray ivHex;
-    QByteArray text;   // plaintext before encryption and after decryption
+    QByteArray text; // plaintext before encryption and after decryption
 
     bool EncryptTextToFile(const QString& path, Reporter& reporter) const;
     bool DecryptFileToText(const QString& path, Reporter& reporter);
+    // The text buffer enciphered in memory; an unusable key or IV is reported and gives nullopt.
+    std::optional<QByteArray> encryptText(Reporter& reporter) const;
 
     // The cipher's work on bytes in memory; nullopt when the key or IV text is not usable.
     enum class Failure { None, Key, Iv };

@@ -3,7 +3,6 @@
 #include "FormRecords.h"
 #include "TextRules.h"
 
-
 const QByteArray kFormsFileHeader = QByteArrayLiteral("##Bramblequill: Save Forms##");
 const QByteArray kFormsTextSeparator = QByteArrayLiteral(" ||||||||");
 
@@ -113,6 +112,14 @@ public:
         return true;
     }
 
+    bool restIsBlank() const {
+        for (qsizetype i = m_pos; i < m_text.size(); ++i) {
+            if (m_text[i] != ' ')
+                return false;
+        }
+        return true;
+    }
+
 private:
     const QByteArray& m_text;
     qsizetype m_pos = 0;
@@ -144,7 +151,9 @@ QByteArray EncodeFormsText(const FormList& forms) {
     return w.take();
 }
 
-FormList DecodeFormsText(const QByteArray& text) {
+FormList DecodeFormsText(const QByteArray& text, bool* wellFormed) {
+    if (wellFormed)
+        *wellFormed = false;
     FormList forms;
     FormsTextReader r(text);
     qint32 n = 0;
@@ -175,5 +184,8 @@ FormList DecodeFormsText(const QByteArray& text) {
             forms.fields(index).append(std::move(field));
         }
     }
+    // After the last separator only the cipher's blank padding may follow.
+    if (wellFormed)
+        *wellFormed = r.restIsBlank();
     return forms;
 }

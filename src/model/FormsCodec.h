@@ -20,5 +20,6 @@ bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList
 extern const QByteArray kFormsTextSeparator; // " ||||||||"
 QByteArray EncodeFormsText(const FormList& forms);
 // Takes names as they are. Text that does not follow the format ends the parse; what was read
-// completely until then is kept.
-FormList DecodeFormsText(const QByteArray& text);
+// completely until then is kept. *wellFormed tells whether the whole text followed the format, as
+// every text the program writes does and text deciphered under another key never does.
+FormList DecodeFormsText(const QByteArray& text, bool* wellFormed = nullptr);

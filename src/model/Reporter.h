@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileIo.h"
+
 #include <QString>
 
 // Icon resources the callers pass with a message or a question.
@@ -20,6 +22,10 @@ public:
     // The common shapes: most reports have an empty heading.
     void error(const QString& text) { message(QStringLiteral("Error"), QString(), text); }
     void attention(const QString& text) { message(QStringLiteral("ATTENTION!"), QString(), text); }
+
+    // A file that cannot be opened, read or written; errorCode is the system's error number. The
+    // program's box says "File open error %d"; a reporter that can say more names the file and why.
+    virtual void fileError(const QString& /*path*/, int errorCode) { error(FileOpenErrorText(errorCode)); }
 };
 
 // Stays silent and answers No; for callers that have nobody to ask.

@@ -4,6 +4,7 @@
 #include "TempFolder.h"
 
 #include <QFileInfo>
+#include <QDir>
 
 TEST(FileStorage, FormsAndPlacementSurviveARestart) {
     TempFolder folder;
@@ -64,4 +65,17 @@ TEST(FileStorage, TheWindowAndTheFilesShareOneLockState) {
     storage.forms.AddForm("Bank", "", "", 0, 0);
     files.SaveFormsFile(storage.forms, reporter);
     EXPECT_FALSE(QFileInfo::exists(folder.file("forms.dat"))); // nothing is written while locked
+}
+
+TEST(FileStorage, AFailedSaveIsReportedThroughTheGivenReporter) {
+    TempFolder folder;
+    ScriptedReporter own;
+    Storage storage(folder.path(), own);
+    FileAppStorage files(storage);
+    QDir(folder.path()).mkdir(QStringLiteral("forms.dat")); // a folder where the file should be
+    ScriptedReporter given;
+    EXPECT_FALSE(files.SaveFormsFile(storage.forms, given));
+    EXPECT_EQ(given.lines(), QStringList{QStringLiteral("Error: File open error 21")}); // EISDIR
+    EXPECT_TRUE(own.lines().isEmpty());
+    EXPECT_TRUE(files.SaveSettings(storage.settings, given));
 }

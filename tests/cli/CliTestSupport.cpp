@@ -3,8 +3,10 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-ToolResult RunTool(const QStringList& args, const QByteArray& input) {
+ToolResult RunTool(const QStringList& args, const QByteArray& input, const QString& workingDirectory) {
     QProcess process;
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(BQ_FORMS_TOOL), args);
     EXPECT_TRUE(process.waitForStarted());
     process.write(input);

@@ -10,4 +10,5 @@ struct ToolResult {
     QByteArray err;
 };
 
-ToolResult RunTool(const QStringList& args, const QByteArray& input = {});
+// An empty workingDirectory leaves the test's own.
+ToolResult RunTool(const QStringList& args, const QByteArray& input = {}, const QString& workingDirectory = {});

@@ -3,6 +3,7 @@
 #include "FormsCodec.h"
 #include "TempFolder.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -41,9 +42,83 @@ TEST(StorageCommands, ShowPrintsTheFormsAsImportReadsThem) {
     EXPECT_TRUE(bad.out.isEmpty());
     EXPECT_EQ(bad.err, "Error: File format doesn't match selected program version.\n");
 
-    const ToolResult missing = RunTool({QStringLiteral("show"), dir.file(QStringLiteral("none.dat"))});
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err, "Error: File open error 2\n");
+    // The tool says which file and why, where the program's boxes give the bare "File open error %d".
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    const QString none = dir.file(QStringLiteral("none.dat"));
+    const QString folder = dir.file(QStringLiteral("folder"));
+    const QString forms = dir.file(QStringLiteral("forms.dat"));
+    const struct {
+        QStringList args;
+        QString err;
+    } failures[] = {
+        {{QStringLiteral("show"), none},
+         QStringLiteral("Error: File open error: %1: No such file or directory\n").arg(none)},
+        {{QStringLiteral("show"), folder}, QStringLiteral("Error: File open error: %1: Is a directory\n").arg(folder)},
+        {{QStringLiteral("export"), forms, folder},
+         QStringLiteral("Error: File open error: %1: Is a directory\n").arg(folder)},
+    };
+    for (const auto& c : failures) {
+        const ToolResult r = RunTool(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(QString::fromUtf8(r.err), c.err);
+    }
+}
+
+TEST(StorageCommands, EncryptNeverLeavesAFileNobodyCanRead) {
+    TempFolder dir;
+    dir.write(QStringLiteral("forms.dat"), sampleFile());
+    const QString forms = dir.file(QStringLiteral("forms.dat"));
+    const ToolResult failed = RunTool(
+        {QStringLiteral("encrypt"), forms, forms, QStringLiteral("--settings"), QStringLiteral("/nonexistent/s.dat")},
+        "pw\n");
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(dir.read(QStringLiteral("forms.dat")), sampleFile());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("forms.dat")});
+
+    // A file enciphered under other secrets is an error, not an empty list.
+    const QString settings = dir.file(QStringLiteral("settings.dat"));
+    const QString other = dir.file(QStringLiteral("other.dat"));
+    ASSERT_EQ(
+        RunTool({QStringLiteral("encrypt"), forms, forms, QStringLiteral("--settings"), settings}, "pw\n").exitCode, 0);
+    dir.write(QStringLiteral("plain.dat"), sampleFile());
+    ASSERT_EQ(RunTool({QStringLiteral("encrypt"), dir.file(QStringLiteral("plain.dat")),
+                       dir.file(QStringLiteral("o.dat")), QStringLiteral("--settings"), other},
+                      "pw\n")
+                  .exitCode,
+              0);
+    const ToolResult shown = RunTool(
+        {QStringLiteral("show"), forms, QStringLiteral("--encrypted"), QStringLiteral("--settings"), other}, "pw\n");
+    EXPECT_EQ(shown.exitCode, 1);
+    EXPECT_TRUE(shown.out.isEmpty()) << shown.out.constData();
+    EXPECT_EQ(shown.err, "Error: Forms file has been corrupted.\n");
+}
+
+TEST(StorageCommands, TheFilesItWritesLeaveNoCopiesBehind) {
+    TempFolder dir;
+    dir.write(QStringLiteral("forms.dat"), sampleFile());
+    dir.write(QStringLiteral("src.dat"), sampleFile());
+    dir.write(QStringLiteral("u.csv"), "p\nnew secret\n");
+    dir.write(QStringLiteral("i.csv"), "user\nbob\n");
+    const QList<QStringList> commands = {
+        {QStringLiteral("export"), QStringLiteral("src.dat"), QStringLiteral("forms.dat")},
+        {QStringLiteral("update-csv"), QStringLiteral("forms.dat"), QStringLiteral("--form"), QStringLiteral("Login"),
+         QStringLiteral("--csv"), QStringLiteral("u.csv")},
+        {QStringLiteral("import-csv"), QStringLiteral("i.csv"), QStringLiteral("--title"), QStringLiteral("T"),
+         QStringLiteral("--url"), QStringLiteral("U"), QStringLiteral("--into"), QStringLiteral("forms.dat")},
+        {QStringLiteral("encrypt"), QStringLiteral("forms.dat"), QStringLiteral("forms.dat"),
+         QStringLiteral("--settings"), QStringLiteral("settings.dat")},
+    };
+    for (const QStringList& args : commands) {
+        const ToolResult r = RunTool(args, "pw\n", dir.path());
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        QStringList expected = {QStringLiteral("forms.dat"), QStringLiteral("i.csv"), QStringLiteral("src.dat"),
+                                QStringLiteral("u.csv")};
+        if (args.first() == QLatin1String("encrypt"))
+            expected << QStringLiteral("settings.dat");
+        expected.sort();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), expected) << args.first().toStdString();
+    }
+    EXPECT_FALSE(dir.read(QStringLiteral("forms.dat")).contains("new secret"));
 }
 
 TEST(StorageCommands, OlderFormatsAndExport) {
@@ -101,8 +176,8 @@ TEST(StorageCommands, EncryptThenShowWithThePasswordFromStandardInput) {
     EXPECT_EQ(json.value(QStringLiteral("passwordVerifier")).toString().size(), 64);
     EXPECT_EQ(json.value(QStringLiteral("hotKeySave")).toInteger(), 5701638);
     EXPECT_TRUE(s.out.startsWith(R"({"windowLeft": 20, "windowTop": 20, "windowWidth": 750)"));
-    EXPECT_TRUE(s.out.endsWith("\"seedIv\": " + QByteArray::number(json.value(QStringLiteral("seedIv")).toInt()) +
-                               "}\n"));
+    EXPECT_TRUE(
+        s.out.endsWith("\"seedIv\": " + QByteArray::number(json.value(QStringLiteral("seedIv")).toInt()) + "}\n"));
 }
 
 TEST(StorageCommands, UsageErrorsExitWithTwo) {

@@ -1,11 +1,41 @@
 #include "FormsCodec.h"
 #include "StorageTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 namespace {
+
+// Writes past the given size fail with EFBIG, as on a disk that fills up partway through a save.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_old.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        ::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    sighandler_t m_oldHandler;
+};
+
+QStringList folderEntries(const TempFolder& dir) {
+    return QDir(dir.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+const QStringList kPair = {QStringLiteral("forms.dat"), QStringLiteral("settings.dat")};
 
 FormList sampleForms() {
     FormList forms;
@@ -35,7 +65,7 @@ TEST(FormsFile, PlainRoundTripKeepsEveryMemberAndTheFileIsOwnerOnly) {
 
     StorageFixture g;
     g.dir.write(QStringLiteral("forms.dat"), f.formsBytes());
-    ASSERT_TRUE(g.storage.LoadForms(g.storage.formsPath(), 0, false));
+    ASSERT_TRUE(g.storage.LoadForms(g.storage.formsPath(), false));
     EXPECT_EQ(g.storage.forms, sampleForms()); // the separator run stays as it was in this encoding
     EXPECT_EQ(g.reporter.count(), 0);
 }
@@ -44,7 +74,7 @@ TEST(FormsFile, FileWithoutIdTableLoadsWithEmptyIdsAndGainsItOnSave) {
     StorageFixture f;
     const QByteArray old = ReadFixture(QStringLiteral("forms-without-ids.dat"));
     f.dir.write(QStringLiteral("forms.dat"), old);
-    ASSERT_TRUE(f.storage.LoadForms(f.storage.formsPath(), 0, false));
+    ASSERT_TRUE(f.storage.LoadForms(f.storage.formsPath(), false));
     ASSERT_EQ(f.storage.forms.count(), 2);
     EXPECT_EQ(f.storage.forms.at(1).name, "login_*");
     EXPECT_EQ(f.storage.forms.at(0).fields.size(), 2);
@@ -76,7 +106,7 @@ TEST(FormsFile, NamesAreMadeUniqueIgnoringCaseAgainstTheListAndTheFile) {
     f.dir.write(QStringLiteral("export.dat"), EncodePlainForms(file));
 
     f.storage.forms.AddForm("bank", "", "", 0, 0);
-    ASSERT_TRUE(f.storage.LoadForms(f.dir.file(QStringLiteral("export.dat")), 1, true));
+    ASSERT_TRUE(f.storage.LoadForms(f.dir.file(QStringLiteral("export.dat")), true));
     QList<QByteArray> names;
     for (const FormRecord& form : f.storage.forms.forms())
         names << form.name;
@@ -109,11 +139,12 @@ TEST(FormsFile, DamagedFilesAreReportedAndAddNothing) {
             StorageFixture f;
             f.storage.forms.AddForm("existing", "", "", 1, 0);
             f.dir.write(QStringLiteral("forms.dat"), c.bytes);
-            EXPECT_FALSE(f.storage.LoadForms(f.storage.formsPath(), 1, importMode)) << c.what;
+            EXPECT_FALSE(f.storage.LoadForms(f.storage.formsPath(), importMode)) << c.what;
             EXPECT_EQ(f.storage.forms.count(), 1) << c.what;
             EXPECT_EQ(f.reporter.lines(),
-                      QStringList{importMode ? QStringLiteral("Error: File format doesn't match selected program version.")
-                                             : QStringLiteral("Error: Forms file has been corrupted.")})
+                      QStringList{importMode
+                                      ? QStringLiteral("Error: File format doesn't match selected program version.")
+                                      : QStringLiteral("Error: Forms file has been corrupted.")})
                 << c.what;
         }
     }
@@ -124,9 +155,9 @@ TEST(FormsFile, IsNotReadOnAFirstRunWithoutSettingsButImportIs) {
     f.dir.write(QStringLiteral("forms.dat"), EncodePlainForms(sampleForms()));
     f.storage.LoadSettings();
     ASSERT_TRUE(f.storage.settingsWereMissing);
-    EXPECT_FALSE(f.storage.LoadForms(f.storage.formsPath(), 0, false));
+    EXPECT_FALSE(f.storage.LoadForms(f.storage.formsPath(), false));
     EXPECT_EQ(f.storage.forms.count(), 0);
-    EXPECT_TRUE(f.storage.LoadForms(f.storage.formsPath(), 0, true));
+    EXPECT_TRUE(f.storage.LoadForms(f.storage.formsPath(), true));
     EXPECT_EQ(f.storage.forms.count(), 3);
     EXPECT_EQ(f.reporter.count(), 0);
 }
@@ -135,8 +166,9 @@ TEST(FormsFile, FirstSaveOverAnUnreadFileKeepsTheOldOneBeside) {
     StorageFixture f;
     const QByteArray userForms = EncodePlainForms(sampleForms());
     f.dir.write(QStringLiteral("forms.dat"), userForms);
+    QFile::setPermissions(f.storage.formsPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     f.storage.LoadSettings(); // settings.dat missing: forms.dat is not read
-    f.storage.LoadForms(f.storage.formsPath(), 0, false);
+    f.storage.LoadForms(f.storage.formsPath(), false);
 
     f.storage.SaveFormsFile();
     f.storage.SaveFormsFile();
@@ -145,13 +177,14 @@ TEST(FormsFile, FirstSaveOverAnUnreadFileKeepsTheOldOneBeside) {
     ASSERT_EQ(backups.size(), 1);
     EXPECT_EQ(f.storage.unreadFormsBackupPath(), f.dir.file(backups[0]));
     EXPECT_EQ(f.dir.read(backups[0]), userForms);
+    EXPECT_EQ(FileMode(f.dir.file(backups[0])), 0600);
 
     // A file that was read is simply replaced.
     StorageFixture g;
     g.dir.write(QStringLiteral("forms.dat"), userForms);
     g.dir.write(QStringLiteral("settings.dat"), ReadFixture(QStringLiteral("settings-default.dat")));
     g.storage.LoadSettings();
-    ASSERT_TRUE(g.storage.LoadForms(g.storage.formsPath(), 0, false));
+    ASSERT_TRUE(g.storage.LoadForms(g.storage.formsPath(), false));
     g.storage.SaveFormsFile();
     EXPECT_TRUE(QDir(g.dir.path()).entryList({QStringLiteral("forms.dat.unread-*")}).isEmpty());
 }
@@ -170,6 +203,204 @@ TEST(FormsFile, FailedWriteReportsAndKeepsTheOldFile) {
     ASSERT_EQ(g.reporter.count(), 1);
     EXPECT_TRUE(g.reporter.texts()[0].startsWith(QStringLiteral("File open error ")));
     EXPECT_EQ(f.formsBytes(), "precious");
+}
+
+TEST(FormsFile, OnlyAFileTheProgramCouldNotReadIsKeptBeside) {
+    const QByteArray plain = EncodePlainForms(sampleForms());
+    StorageFixture keys;
+    keys.storage.MakeEncryptionSecrets("pw");
+    keys.storage.forms = sampleForms();
+    keys.storage.SaveFormsFile();
+    const QByteArray enciphered = keys.formsBytes();
+    const QByteArray settings = ReadFixture(QStringLiteral("settings-default.dat"));
+    auto encrypted = [&](Storage& s) {
+        s.cipher = keys.storage.cipher;
+        s.encryptionState = EncryptionState::Encrypted;
+    };
+    auto readPlain = [](Storage& s) { s.LoadForms(s.formsPath(), false); };
+    struct Case {
+        const char* what;
+        QByteArray file;
+        bool withSettings;
+        std::function<void(Storage&)> read;
+        bool kept;
+    } cases[] = {
+        {"first run without settings", plain, false, readPlain, true},
+        {"damaged", "##Bramblequill: Save Forms##?", true, readPlain, true},
+        {"read at start-up", plain, true, readPlain, false},
+        {"read by importing forms.dat itself", plain, false, [](Storage& s) { s.LoadForms(s.formsPath(), true); },
+         false},
+        {"deciphered", enciphered, true,
+         [&](Storage& s) {
+             encrypted(s);
+             s.LoadEncryptedForms();
+         },
+         false},
+        {"enciphered under other secrets", enciphered, true,
+         [&](Storage& s) {
+             encrypted(s);
+             s.MakeEncryptionSecrets("pw");
+             s.LoadEncryptedForms();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        StorageFixture f;
+        f.dir.write(QStringLiteral("forms.dat"), c.file);
+        if (c.withSettings)
+            f.dir.write(QStringLiteral("settings.dat"), settings);
+        f.storage.LoadSettings();
+        c.read(f.storage);
+        f.storage.SaveFormsFile();
+        const QStringList backups = QDir(f.dir.path()).entryList({QStringLiteral("forms.dat.unread-*")});
+        ASSERT_EQ(backups.size(), c.kept ? 1 : 0) << c.what;
+        if (c.kept) { // the bytes as they were: an enciphered file stays enciphered
+            EXPECT_EQ(f.dir.read(backups[0]), c.file) << c.what;
+        }
+    }
+
+    // The tool names its files itself and replaces what it is told to, even the data folder's forms.dat.
+    StorageFixture f;
+    f.dir.write(QStringLiteral("forms.dat"), plain);
+    Storage tool(QString(), f.reporter);
+    tool.setFormsPath(f.storage.formsPath());
+    tool.setSettingsPath(f.storage.settingsPath());
+    tool.MakeEncryptionSecrets("pw");
+    ASSERT_TRUE(tool.SaveSettingsAndFormsFile() && tool.SaveForms(f.storage.formsPath()));
+    EXPECT_EQ(folderEntries(f.dir), kPair);
+}
+
+TEST(FormsFile, AWriteThatFailsPartwayLeavesTheOldFilesAsTheyWere) {
+    FormList big;
+    for (int i = 0; i < 2000; ++i)
+        big.fields(big.AddForm("form " + QByteArray::number(i), "title", "http://127.0.0.1/", 1, 0))
+            << TextField("name", QByteArray(100, 'v'));
+    struct Case {
+        const char* what;
+        std::function<bool(Storage&)> save;
+    } cases[] = {
+        {"plain", [](Storage& s) { return s.SaveFormsFile(); }},
+        {"enciphered",
+         [](Storage& s) {
+             s.MakeEncryptionSecrets("pw");
+             return s.SaveFormsFile();
+         }},
+        {"settings",
+         [](Storage& s) {
+             s.settings.saltKey = QByteArray(200000, 's');
+             return s.SaveSettings();
+         }},
+        {"both together",
+         [](Storage& s) {
+             s.MakeEncryptionSecrets("pw");
+             return s.SaveSettingsAndFormsFile();
+         }},
+    };
+    for (const Case& c : cases) {
+        StorageFixture f;
+        const QByteArray oldForms = EncodePlainForms(sampleForms());
+        const QByteArray oldSettings = ReadFixture(QStringLiteral("settings-default.dat"));
+        f.dir.write(QStringLiteral("forms.dat"), oldForms);
+        f.dir.write(QStringLiteral("settings.dat"), oldSettings);
+        ASSERT_TRUE(f.storage.LoadSettings());
+        ASSERT_TRUE(f.storage.LoadForms(f.storage.formsPath(), false));
+        f.storage.forms = big;
+        bool saved = true;
+        {
+            FileSizeLimit limit(64 * 1024);
+            saved = c.save(f.storage);
+        }
+        EXPECT_FALSE(saved) << c.what;
+        EXPECT_EQ(f.reporter.lines(), QStringList{QStringLiteral("Error: File open error 27")}) << c.what; // EFBIG
+        EXPECT_EQ(f.formsBytes(), oldForms) << c.what;
+        EXPECT_EQ(f.dir.read(QStringLiteral("settings.dat")), oldSettings) << c.what;
+        EXPECT_EQ(folderEntries(f.dir), kPair) << c.what;
+    }
+}
+
+TEST(FormsFile, SettingsAndFormsChangeTogetherOrNotAtAll) {
+    StorageFixture f;
+    f.storage.forms = sampleForms();
+    ASSERT_TRUE(f.storage.SaveSettingsAndFormsFile());
+    const QByteArray plain = f.formsBytes();
+
+    // The new secrets cannot be written: forms.dat is not enciphered under them.
+    f.storage.setSettingsPath(f.dir.file(QStringLiteral("missing/settings.dat")));
+    f.storage.MakeEncryptionSecrets("pw");
+    f.storage.settings.formsEncryption = true;
+    EXPECT_FALSE(f.storage.SaveSettingsAndFormsFile());
+    EXPECT_EQ(f.reporter.lines(), QStringList{QStringLiteral("Error: File open error 2")});
+    EXPECT_EQ(f.formsBytes(), plain);
+    EXPECT_EQ(folderEntries(f.dir), kPair);
+
+    f.storage.setSettingsPath(f.dir.file(QStringLiteral("settings.dat")));
+    ASSERT_TRUE(f.storage.SaveSettingsAndFormsFile());
+    EXPECT_EQ(folderEntries(f.dir), kPair);
+    StorageFixture g;
+    Storage again(f.dir.path(), g.reporter);
+    ASSERT_TRUE(again.LoadSettings());
+    ASSERT_TRUE(again.CheckEncryptionPassword("pw"));
+    ASSERT_TRUE(again.LoadEncryptedForms());
+    EXPECT_EQ(again.forms.count(), 3);
+    EXPECT_EQ(g.reporter.count(), 0);
+}
+
+TEST(FormsFile, APairSaveCutShortIsCompletedOrUndoneByTheNextLoad) {
+    const QByteArray oldForms = EncodePlainForms(sampleForms());
+    const QByteArray newForms = PlainHeader(0);
+    const QByteArray settings = ReadFixture(QStringLiteral("settings-default.dat"));
+    const QString written = QString::fromLatin1(
+        QCryptographicHash::hash(settings, QCryptographicHash::Sha256).toHex().left(16)); // names the settings
+    struct Case {
+        const char* what;
+        QString pendingName;
+        QByteArray expected;
+    } cases[] = {
+        {"killed after the settings were written", QStringLiteral("forms.dat.pending-") + written, newForms},
+        {"killed before the settings were written", QStringLiteral("forms.dat.pending-0123456789abcdef"), oldForms},
+    };
+    for (const Case& c : cases) {
+        StorageFixture f;
+        f.dir.write(QStringLiteral("forms.dat"), oldForms);
+        f.dir.write(QStringLiteral("settings.dat"), settings);
+        f.dir.write(c.pendingName, newForms);
+        f.dir.write(QStringLiteral("forms.dat.saving-Ab3dE9"), "killed between writing and renaming");
+        f.dir.write(QStringLiteral("settings.dat.saving-xY12z0"), "killed between writing and renaming");
+        ASSERT_TRUE(f.storage.LoadSettings()) << c.what;
+        ASSERT_TRUE(f.storage.LoadForms(f.storage.formsPath(), false)) << c.what;
+        EXPECT_EQ(f.formsBytes(), c.expected) << c.what;
+        EXPECT_EQ(folderEntries(f.dir), kPair) << c.what;
+        EXPECT_EQ(f.reporter.count(), 0) << c.what;
+    }
+}
+
+TEST(FormsFile, AnEncryptedFileThatDoesNotDecipherIsAnErrorNotAnEmptyList) {
+    StorageFixture keys;
+    keys.storage.MakeEncryptionSecrets("pw");
+    keys.storage.forms = sampleForms();
+    keys.storage.SaveFormsFile();
+    const QByteArray enciphered = keys.formsBytes();
+    StorageFixture other;
+    other.storage.MakeEncryptionSecrets("pw"); // the same password, new secrets
+    other.storage.forms = sampleForms();
+    other.storage.SaveFormsFile();
+    struct Case {
+        const char* what;
+        QByteArray file;
+    } cases[] = {
+        {"enciphered under other secrets", other.formsBytes()},
+        {"not enciphered at all", EncodePlainForms(sampleForms())},
+        {"cut short", enciphered.left(64)},
+        {"empty", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        StorageFixture f;
+        f.dir.write(QStringLiteral("forms.dat"), c.file);
+        f.storage.cipher = keys.storage.cipher;
+        EXPECT_FALSE(f.storage.LoadEncryptedForms()) << c.what;
+        EXPECT_EQ(f.storage.forms.count(), 0) << c.what;
+        EXPECT_EQ(f.reporter.lines(), QStringList{QStringLiteral("Error: Forms file has been corrupted.")}) << c.what;
+    }
 }
 
 TEST(FormsFile, EncryptedRoundTripAndTheEmptyList) {
@@ -224,15 +455,23 @@ TEST(FormsText, ValueNumbersAndMalformedTextParseWithoutHarm) {
         const char* what;
         QByteArray text;
         int forms;
+        bool wellFormed;
     } cases[] = {
-        {"empty", "", 0},
-        {"count far beyond the items", "2147483647 ||||||||a ||||||||", 0},
-        {"negative count", "-5 ||||||||", 0},
-        {"field count beyond the items", "1 ||||||||n ||||||||t ||||||||u ||||||||1 ||||||||0 ||||||||99999 ||||||||", 1},
-        {"option count beyond the items", whole.left(whole.indexOf("2 ||||||||Denmark")) + "2000000000 ||||||||x ||||||||", 1},
-        {"cut in the middle", whole.left(whole.size() / 2), 1},
-        {"no separators at all", QByteArray(1000, '|'), 0},
+        {"whole, with blank padding", whole + "       ", 3, true},
+        {"empty", "", 0, false},
+        {"count far beyond the items", "2147483647 ||||||||a ||||||||", 0, false},
+        {"negative count", "-5 ||||||||", 0, true},
+        {"field count beyond the items", "1 ||||||||n ||||||||t ||||||||u ||||||||1 ||||||||0 ||||||||99999 ||||||||",
+         1, false},
+        {"option count beyond the items",
+         whole.left(whole.indexOf("2 ||||||||Denmark")) + "2000000000 ||||||||x ||||||||", 1, false},
+        {"cut in the middle", whole.left(whole.size() / 2), 1, false},
+        {"no separators at all", QByteArray(1000, '|'), 0, false},
+        {"more after the last form", whole + "x ||||||||", 3, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(DecodeFormsText(c.text).count(), c.forms) << c.what;
+    for (const Case& c : cases) {
+        bool wellFormed = !c.wellFormed;
+        EXPECT_EQ(DecodeFormsText(c.text, &wellFormed).count(), c.forms) << c.what;
+        EXPECT_EQ(wellFormed, c.wellFormed) << c.what;
+    }
 }

@@ -45,7 +45,7 @@ TEST(OlderFormsFiles, EachLayoutImportsWithEmptyIdsAndItsLinking) {
         StorageFixture f;
         f.storage.forms.AddForm("mail", "", "", 0, 0);
         f.dir.write(QStringLiteral("old.dat"), olderFile(c.layout, 2) + "trailing bytes are ignored");
-        ASSERT_TRUE(f.storage.ImportDat(f.dir.file(QStringLiteral("old.dat")), 1, c.layout));
+        ASSERT_TRUE(f.storage.ImportDat(f.dir.file(QStringLiteral("old.dat")), c.layout));
         ASSERT_EQ(f.storage.forms.count(), 3);
         const FormRecord& form = f.storage.forms.at(1);
         EXPECT_EQ(form.name, "Mail_*");
@@ -63,7 +63,7 @@ TEST(OlderFormsFiles, ShortOrWrongFilesFailWithTheVersionMessageAndAddNothing) {
     zero.u32(0);
     StorageFixture ok;
     ok.dir.write(QStringLiteral("empty15.dat"), zero.data());
-    EXPECT_TRUE(ok.storage.ImportDat(ok.dir.file(QStringLiteral("empty15.dat")), 0, OlderLayout::V15));
+    EXPECT_TRUE(ok.storage.ImportDat(ok.dir.file(QStringLiteral("empty15.dat")), OlderLayout::V15));
     EXPECT_EQ(ok.storage.forms.count(), 0);
 
     struct Case {
@@ -81,13 +81,13 @@ TEST(OlderFormsFiles, ShortOrWrongFilesFailWithTheVersionMessageAndAddNothing) {
         StorageFixture f;
         f.storage.forms.AddForm("kept", "", "", 1, 0);
         f.dir.write(QStringLiteral("old.dat"), c.bytes);
-        EXPECT_FALSE(f.storage.ImportDat(f.dir.file(QStringLiteral("old.dat")), 1, c.readAs)) << c.what;
+        EXPECT_FALSE(f.storage.ImportDat(f.dir.file(QStringLiteral("old.dat")), c.readAs)) << c.what;
         EXPECT_EQ(f.storage.forms.count(), 1) << c.what;
         EXPECT_EQ(f.reporter.lines(),
                   QStringList{QStringLiteral("Error: File format doesn't match selected program version.")})
             << c.what;
     }
     StorageFixture missing;
-    EXPECT_FALSE(missing.storage.ImportDat(missing.dir.file(QStringLiteral("none.dat")), 0, OlderLayout::V15));
+    EXPECT_FALSE(missing.storage.ImportDat(missing.dir.file(QStringLiteral("none.dat")), OlderLayout::V15));
     EXPECT_EQ(missing.reporter.count(), 0);
 }

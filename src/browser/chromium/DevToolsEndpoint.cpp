@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
 
 namespace {
 
@@ -36,15 +37,16 @@ template <typename Signal> bool waitFor(QTcpSocket& socket, Signal signal, const
     return fired;
 }
 
-// GET path over HTTP/1.1 on the endpoint; the body, or empty with a reason.
-QByteArray httpGet(const DevToolsEndpoint& endpoint, const QByteArray& path, int timeoutMs, QString* error) {
+// GET path over HTTP/1.1 on the endpoint; the body (which may be empty), or nothing with a reason.
+std::optional<QByteArray> httpGet(const DevToolsEndpoint& endpoint, const QByteArray& path, int timeoutMs,
+                                  QString* error) {
     const QDeadlineTimer deadline(timeoutMs);
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
     socket.connectToHost(endpoint.host, endpoint.port);
     if (socket.state() != QAbstractSocket::ConnectedState && !waitFor(socket, &QTcpSocket::connected, deadline)) {
         *error = QStringLiteral("nothing answers at %1").arg(endpoint.toString());
-        return {};
+        return std::nullopt;
     }
     socket.write("GET " + path + " HTTP/1.1\r\nHost: " + endpoint.toString().toLatin1() +
                  "\r\nConnection: close\r\n\r\n");
@@ -72,7 +74,7 @@ QByteArray httpGet(const DevToolsEndpoint& endpoint, const QByteArray& path, int
     const qsizetype headerEnd = response.indexOf("\r\n\r\n");
     if (!response.startsWith("HTTP/1.1 200") || headerEnd < 0) {
         *error = QStringLiteral("%1 is not a DevTools endpoint").arg(endpoint.toString());
-        return {};
+        return std::nullopt;
     }
     return response.mid(headerEnd + 4);
 }
@@ -116,12 +118,12 @@ std::unique_ptr<DevToolsConnection> DevToolsEndpoint::connect(int timeoutMs, QSt
     if (!error) {
         error = &ignored;
     }
-    const QByteArray body = httpGet(*this, "/json/version", timeoutMs, error);
-    if (body.isEmpty()) {
+    const std::optional<QByteArray> body = httpGet(*this, "/json/version", timeoutMs, error);
+    if (!body) {
         return nullptr;
     }
     const QUrl advertised(
-        QJsonDocument::fromJson(body).object().value(QStringLiteral("webSocketDebuggerUrl")).toString());
+        QJsonDocument::fromJson(*body).object().value(QStringLiteral("webSocketDebuggerUrl")).toString());
     if (!advertised.isValid() || !advertised.path().startsWith(QStringLiteral("/devtools/browser/"))) {
         *error = QStringLiteral("%1 is not a DevTools endpoint").arg(toString());
         return nullptr;

@@ -118,6 +118,9 @@ TEST_F(DesktopDiscovery, TheActiveTabAmongThree) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (ctest does so before every run) needs no desktop.
+    if (testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
     DesktopSession desktop;
     g_desktop = &desktop;
     const int result = RUN_ALL_TESTS();

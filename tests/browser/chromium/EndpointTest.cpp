@@ -1,13 +1,17 @@
 // Browsers started elsewhere, reached at their DevTools endpoint; and a browser that goes away.
 #include "CaptureDocument.h"
 #include "ChromiumBrowserSet.h"
+#include "DevToolsConnection.h"
 #include "DevToolsEndpoint.h"
 #include "LiveBrowser.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,6 +40,35 @@ TEST(DevToolsEndpoint, OnlyLoopbackEndpointsAreAccepted) {
         } else {
             EXPECT_TRUE(error.contains(QString::fromLatin1(c.text))) << error.toStdString();
         }
+    }
+}
+
+TEST(DevToolsEndpoint, APeerThatIsNoDevToolsEndpointIsRefusedWithAReason) {
+    // What answers on the port may be anything; an answer of the wrong shape is refused, never with
+    // an empty reason.
+    const QByteArray answers[] = {
+        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
+        "HTTP/1.1 200 OK\r\n\r\n",
+        "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\n{}",
+        "HTTP/1.1 200 OK\r\nContent-Length: 13\r\n\r\n{\"Browser\":1}",
+        "not http at all",
+    };
+    for (const QByteArray& answer : answers) {
+        SCOPED_TRACE(answer.toStdString());
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&server, &QTcpServer::newConnection, [&server, &answer] {
+            QTcpSocket* peer = server.nextPendingConnection();
+            peer->write(answer);
+            peer->disconnectFromHost();
+        });
+        DevToolsEndpoint endpoint;
+        endpoint.host = QStringLiteral("127.0.0.1");
+        endpoint.port = server.serverPort();
+        QString error;
+        EXPECT_EQ(endpoint.connect(5000, &error), nullptr);
+        EXPECT_EQ(error.toStdString(),
+                  (endpoint.toString() + QStringLiteral(" is not a DevTools endpoint")).toStdString());
     }
 }
 
