@@ -1,6 +1,6 @@
 // Capture and fill of large pages on a live browser, next to the floor (one script per frame that
 // reads or writes every field at once) and next to Playwright filling the same fields one by one.
-// usage: bq_browser_bench [--runs N] [--no-playwright]
+// usage: bq_browser_bench [--runs N] [--no-playwright]   (BQ_BENCH_ONLY=/path.html runs one page)
 // The peer needs `npm install` once in bench/playwright (playwright-core, driving the chromium on PATH).
 #include "BrowserProcess.h"
 #include "CaptureDocument.h"
@@ -50,17 +50,48 @@ QByteArray fieldsHtml(int count, const QByteArray& prefix) {
     return html;
 }
 
+// What real pages listen with, none of which changes a field.
+struct Listeners {
+    const char* name;
+    QByteArray form;   // attributes of the form element
+    QByteArray script; // run after the fields
+};
+
+const Listeners kListeners[] = {
+    {"quiet", "", ""},
+    // A framework's listeners on its root, for everything the user does.
+    {"root", "",
+     "<script>const root = document.body; let seen = 0;"
+     "for (const t of ['click', 'input', 'change']) root.addEventListener(t, (e) => { seen += e.target ? 1 : 0; });"
+     "</script>"},
+    {"onsubmit", " onsubmit=\"return true\"", ""},
+    // A change handler on every field that does nothing.
+    {"per-element", "",
+     "<script>for (const e of document.querySelectorAll('input, select')) e.addEventListener('change', () => {});"
+     "</script>"},
+};
+
+QByteArray pagePath(const char* layout, const Listeners& l) {
+    return QByteArray("/") + layout + "-" + l.name + ".html";
+}
+
 void servePages(TestHttpServer& server, const QByteArray& origin) {
-    server.setPage("/big.html", "<html><head><title>Big</title></head><body><form>" + fieldsHtml(1000, "f") +
-                                    "</form></body></html>");
-    QByteArray frames = "<html><head><title>Frames</title></head><body>";
-    for (int f = 0; f < 10; ++f) {
-        const QByteArray prefix = "g" + QByteArray::number(f) + "x";
-        server.setPage("/frame" + QByteArray::number(f) + ".html",
-                       "<html><body><form>" + fieldsHtml(100, prefix) + "</form></body></html>");
-        frames += "<iframe src=\"" + origin + "/frame" + QByteArray::number(f) + ".html\"></iframe>";
+    for (const Listeners& l : kListeners) {
+        server.setPage(pagePath("big", l), "<html><head><title>Big</title></head><body><form" + l.form + ">" +
+                                               fieldsHtml(1000, "f") + "</form>" + l.script + "</body></html>");
+        QByteArray frames = "<html><head><title>Frames</title></head><body>";
+        for (int f = 0; f < 10; ++f) {
+            const QByteArray prefix = "g" + QByteArray::number(f) + "x";
+            const QByteArray frame = QByteArray("/frame-") + l.name + QByteArray::number(f) + ".html";
+            server.setPage(frame, "<html><body><form" + l.form + ">" + fieldsHtml(100, prefix) + "</form>" + l.script +
+                                      "</body></html>");
+            frames += "<iframe src=\"" + origin + frame + "\"></iframe>";
+        }
+        server.setPage(pagePath("frames", l), frames + "</body></html>");
     }
-    server.setPage("/frames.html", frames + "</body></html>");
+    server.setPage("/big5000-change.html",
+                   "<html><head><title>Big</title></head><body><form>" + fieldsHtml(5000, "f") +
+                       "</form><script>document.addEventListener('change', () => {});</script></body></html>");
 }
 
 double median(QList<double> values) {
@@ -100,10 +131,10 @@ public:
             const QJsonObject node = stack.takeLast();
             const QString frameId =
                 node.value(QStringLiteral("frame")).toObject().value(QStringLiteral("id")).toString();
-            worlds.append(m_c->post(QStringLiteral("Page.createIsolatedWorld"),
-                                    {{QStringLiteral("frameId"), frameId},
-                                     {QStringLiteral("worldName"), QStringLiteral("floor")}},
-                                    m_session));
+            worlds.append(m_c->post(
+                QStringLiteral("Page.createIsolatedWorld"),
+                {{QStringLiteral("frameId"), frameId}, {QStringLiteral("worldName"), QStringLiteral("floor")}},
+                m_session));
             for (const QJsonValue& child : node.value(QStringLiteral("childFrames")).toArray()) {
                 stack.append(child.toObject());
             }
@@ -200,7 +231,18 @@ int main(int argc, char** argv) {
 
     SilentReporter reporter;
     EventLoopWaiter waiter;
-    for (const char* path : {"/big.html", "/frames.html"}) {
+    QList<QByteArray> paths;
+    for (const char* layout : {"big", "frames"}) {
+        for (const Listeners& l : kListeners) {
+            paths.append(pagePath(layout, l));
+        }
+    }
+    paths.append("/big5000-change.html");
+    const QByteArray only = qgetenv("BQ_BENCH_ONLY");
+    for (const QByteArray& path : std::as_const(paths)) {
+        if (!only.isEmpty() && path != only) {
+            continue;
+        }
         const QByteArray url = origin + path;
         auto tab = std::static_pointer_cast<ChromiumTab>(browser->openTab("about:blank", false));
         tab->navigate(url);
@@ -240,14 +282,14 @@ int main(int argc, char** argv) {
             }
         }
         const double floorFill = median(floorFills);
-        printf("%-22s %8.1f %8.1f %6.2f | %8.1f %8.1f %8.1f %6.2f %6.2f\n", path, median(ours), median(floor),
-               median(ours) / median(floor), median(fills), median(fillsNoClick), floorFill, median(fills) / floorFill,
-               median(fillsNoClick) / floorFill);
-        if (withPlaywright) {
+        printf("%-22s %8.1f %8.1f %6.2f | %8.1f %8.1f %8.1f %6.2f %6.2f\n", path.constData(), median(ours),
+               median(floor), median(ours) / median(floor), median(fills), median(fillsNoClick), floorFill,
+               median(fills) / floorFill, median(fillsNoClick) / floorFill);
+        if (withPlaywright && path.endsWith("-quiet.html")) {
             const double peer = playwrightFill(url);
             if (peer > 0) {
-                printf("%-22s playwright page.fill %.0f ms: %.0fx our fill, %.0fx without clicks\n", path, peer,
-                       peer / median(fills), peer / median(fillsNoClick));
+                printf("%-22s playwright page.fill %.0f ms: %.0fx our fill, %.0fx without clicks\n", path.constData(),
+                       peer, peer / median(fills), peer / median(fillsNoClick));
             }
         }
         fflush(stdout);
@@ -257,8 +299,9 @@ int main(int argc, char** argv) {
            "each run starts %d ms after the page has loaded\n",
            kSettleMs);
     printf("fill: the program's defaults (check boxes and lists clicked after writing); fill-nc: without the clicks\n");
-    printf("the pages run no script of their own: clicks are predicted, not sent before the next read;\n"
-           "on a page that listens for clicks or changes each click is still carried out before the next read\n");
+    printf("quiet: no script of the page's own; root: click, input and change listeners on the body; onsubmit: an\n"
+           "inline submit handler; per-element: a change handler on every field; all of them change no field, so\n"
+           "every fill goes in one script per frame whatever listens (the page checks the prediction as it goes)\n");
     browser->close();
     return 0;
 }

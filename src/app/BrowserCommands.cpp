@@ -173,8 +173,11 @@ void BrowserCommands::fill(FillMode mode, int forcedFormIndex) {
         return;
     WindowFormChoice dialog(m_window);
     const FillContext context{m_window.settings(), reporter, m_waiter};
-    FillRecognisedPage(*document, forms, page, mode, forcedFormIndex, context, m_choice, dialog);
+    FillResult result;
+    FillRecognisedPage(*document, forms, page, mode, forcedFormIndex, context, m_choice, dialog, &result);
     document->flush();
+    if (!result.failure.isEmpty())
+        reporter.error(QStringLiteral("The page could not be filled: %1.").arg(result.failure));
 }
 
 namespace {

@@ -38,6 +38,15 @@ public:
     // the tabs of one browser window.
     virtual qint64 browserPid() = 0;
     virtual QString windowKey() = 0;
+
+    // Why the tab cannot be worked on (it closed, its renderer died, it shows a dialog that the
+    // caller will not wait for, it stopped answering); empty while it can.
+    virtual QString failure() { return {}; }
+    // A page that shows a JavaScript dialog (an alert, say) answers nothing until it is closed. The
+    // desktop program waits while the user answers it; a caller with nobody to answer it says so
+    // and stops.
+    enum class PageDialogs { WaitForUser, Fail };
+    virtual void setPageDialogs(PageDialogs) {}
 };
 
 using TabPtr = std::shared_ptr<Tab>;

@@ -1,5 +1,6 @@
 #include "FillDocument.h"
 
+#include "ExactRun.h"
 #include "FieldValues.h"
 #include "PageKeys.h"
 #include "SubmitDocument.h"
@@ -22,7 +23,6 @@ public:
           m_inFrame(inFrame) {}
 
     void run() {
-        m_document.prepareForWrites();
         if (m_form.fieldsLinking == LinkByOrder) {
             fillInputsByOrder();
             fillSelectsByOrder();
@@ -32,7 +32,6 @@ public:
             fillSelectsByKey();
             fillTextAreasByKey();
         }
-        m_document.flush();
     }
 
 private:
@@ -112,7 +111,10 @@ private:
     }
 
     void fillInputsByKey() {
-        for (const ElementPtr& element : m_document.elements(ElementTag::Input)) {
+        for (int i = 0; i < m_document.count(ElementTag::Input); ++i) {
+            const ElementPtr element = m_document.element(ElementTag::Input, i);
+            if (!element)
+                continue;
             const QByteArray type = element->type();
             const FormField* field = findByKey(elementKey(*element), type, true);
             if (!field)
@@ -132,7 +134,10 @@ private:
     }
 
     void fillSelectsByKey() {
-        for (const ElementPtr& element : m_document.elements(ElementTag::Select)) {
+        for (int i = 0; i < m_document.count(ElementTag::Select); ++i) {
+            const ElementPtr element = m_document.element(ElementTag::Select, i);
+            if (!element)
+                continue;
             const int length = element->length();
             const FormField* field = findByKey(elementKey(*element), FieldType::Select, false);
             if (!field)
@@ -189,7 +194,10 @@ private:
     }
 
     void fillTextAreasByKey() {
-        for (const ElementPtr& element : m_document.elements(ElementTag::TextArea)) {
+        for (int i = 0; i < m_document.count(ElementTag::TextArea); ++i) {
+            const ElementPtr element = m_document.element(ElementTag::TextArea, i);
+            if (!element)
+                continue;
             const QByteArray key = elementKey(*element);
             if (!mayWrite(*element))
                 continue;
@@ -222,7 +230,10 @@ private:
     }
 
     void fillInputsByOrder() {
-        for (const ElementPtr& element : m_document.elements(ElementTag::Input)) {
+        for (int i = 0; i < m_document.count(ElementTag::Input); ++i) {
+            const ElementPtr element = m_document.element(ElementTag::Input, i);
+            if (!element)
+                continue;
             const QByteArray type = element->type();
             int* cursor = inputCursor(m_cursors, type);
             if (!cursor)
@@ -250,7 +261,10 @@ private:
     }
 
     void fillSelectsByOrder() {
-        for (const ElementPtr& element : m_document.elements(ElementTag::Select)) {
+        for (int i = 0; i < m_document.count(ElementTag::Select); ++i) {
+            const ElementPtr element = m_document.element(ElementTag::Select, i);
+            if (!element)
+                continue;
             const int length = element->length();
             int position = 0;
             const FormField* field = findAfter(FieldType::Select, m_cursors.select, &position);
@@ -262,7 +276,10 @@ private:
     }
 
     void fillTextAreasByOrder() {
-        for (const ElementPtr& element : m_document.elements(ElementTag::TextArea)) {
+        for (int i = 0; i < m_document.count(ElementTag::TextArea); ++i) {
+            const ElementPtr element = m_document.element(ElementTag::TextArea, i);
+            if (!element)
+                continue;
             if (!mayWrite(*element))
                 continue;
             int position = 0;
@@ -285,21 +302,43 @@ private:
     QHash<QByteArray, QList<int>> m_byType; // and by type
 };
 
-void fillDocument(Document& document, const FormRecord& form, FillMode mode, const FillContext& context, bool inFrame) {
-    DocumentFill(document, form, context, inFrame).run();
+// False when the page cannot be worked on any more; the result says why.
+bool fillDocument(Document& document, const FormRecord& form, FillMode mode, const FillContext& context, bool inFrame,
+                  FillResult& result) {
+    document.prepareForWrites();
+    RunExactly(document, context,
+               [&](const FillContext& exact) { DocumentFill(document, form, exact, inFrame).run(); });
+    if (!(result.failure = document.failure()).isEmpty())
+        return false;
+    ++result.documents;
 
     const int frames = document.frameCount();
     for (int i = 0; i < frames; ++i) {
-        if (DocumentPtr frame = document.frameDocument(i))
-            fillDocument(*frame, form, mode, context, true);
+        DocumentPtr frame = document.frameDocument(i);
+        if (!frame) {
+            ++result.framesSkipped;
+            continue;
+        }
+        if (!fillDocument(*frame, form, mode, context, true, result))
+            return false;
     }
 
-    if (mode == FillModeFillSubmit)
-        SubmitDocument(document, form, context);
+    if (mode == FillModeFillSubmit) {
+        SubmitResult submit;
+        RunExactly(document, context,
+                   [&](const FillContext& exact) { submit = SubmitDocument(document, form, exact); });
+        if (!(result.failure = document.failure()).isEmpty())
+            return false;
+        result.documentsWithButton += submit.hadButton ? 1 : 0;
+        result.documentsSubmitted += submit.clicked ? 1 : 0;
+    }
+    return true;
 }
 
 } // namespace
 
-void FillDocument(Document& document, const FormRecord& form, FillMode mode, const FillContext& context) {
-    fillDocument(document, form, mode, context, false);
+FillResult FillDocument(Document& document, const FormRecord& form, FillMode mode, const FillContext& context) {
+    FillResult result;
+    fillDocument(document, form, mode, context, false, result);
+    return result;
 }

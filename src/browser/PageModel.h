@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <memory>
 
 // The browser operations the program's page algorithms use, and nothing else.
@@ -14,6 +15,15 @@
 //   waiting, as long as a read that could see their effect (a read after a click, for instance)
 //   and flush() wait until the queue has been carried out.
 // The algorithms keep their order of reads, writes and clicks; only the transport is batched.
+//
+// A click or a write runs the page's handlers at once, and they may rename, add, remove or change
+// any element. An algorithm that writes therefore walks the live collection (count() and element()
+// as the page is at that moment) and runs between beginRun() and endRun(): a backend may then work
+// ahead of the page on a prediction, as long as it checks on the page that what the algorithm read
+// still held when each write or click was carried out. Where it did not, the backend stops before
+// that operation and endRun() says so; the algorithm is run again from its start, and the backend
+// replays the reads and operations that the page did carry out, so the second run takes up where the
+// page left the first (RunExactly in ExactRun.h does this, and keeps messages and waits to once).
 
 enum class ElementTag { Input, Select, TextArea, Button };
 
@@ -37,6 +47,9 @@ public:
     virtual bool checked() = 0;
     virtual void setChecked(bool checked) = 0;
 
+    // Inputs and buttons: the element cannot be used (it, or a fieldset it is in, is disabled).
+    virtual bool disabled() = 0;
+
     // Selects: the number of options, the selected option's index (-1 when none), an option's text.
     virtual int length() = 0;
     virtual int selectedIndex() = 0;
@@ -51,8 +64,11 @@ class Document {
 public:
     virtual ~Document() = default;
 
-    // The elements of one tag, in document order.
+    // The elements of one tag, in document order (the order a user sees them in), as they are now.
     virtual QList<ElementPtr> elements(ElementTag tag) = 0;
+    // The same collection, live: its size now and its element at index now (null outside it).
+    virtual int count(ElementTag tag) = 0;
+    virtual ElementPtr element(ElementTag tag, int index) = 0;
 
     // The frames of this document, in order. A frame's document is null when it cannot be had.
     virtual int frameCount() = 0;
@@ -64,6 +80,20 @@ public:
     // Says, before the first elements() call, that writes and clicks will follow, so that a backend
     // can ask along with its first read what it needs to know for them.
     virtual void prepareForWrites() {}
+
+    // Around one run of an algorithm that writes (see above). endRun() carries out what is queued and
+    // is false when the page went another way than the run foresaw: run it again.
+    virtual void beginRun() {}
+    virtual bool endRun() {
+        flush();
+        return true;
+    }
+    // True from the moment the page was found to have gone another way until endRun(): what the run
+    // reads then is not the page, and what it writes is dropped.
+    virtual bool departed() { return false; }
+    // Why the page cannot be worked on any more (its tab closed, its renderer died, it shows a dialog,
+    // the browser stopped answering); empty while it can.
+    virtual QString failure() { return {}; }
 };
 
 using DocumentPtr = std::shared_ptr<Document>;

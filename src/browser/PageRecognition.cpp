@@ -90,11 +90,13 @@ FillChoice ChooseFillForm(const FormList& forms, const PageIdentity& page, FillM
 
 bool FillRecognisedPage(Document& document, const FormList& forms, const PageIdentity& page, FillMode requestedMode,
                         int forcedFormIndex, const FillContext& context, FormChoiceState& state,
-                        FormChoiceDialog& dialog) {
+                        FormChoiceDialog& dialog, FillResult* result) {
     const FillChoice choice =
         ChooseFillForm(forms, page, requestedMode, forcedFormIndex, context.settings, state, dialog);
     if (choice.formIndex < 0)
         return false;
-    FillDocument(document, forms.at(choice.formIndex), choice.mode, context);
+    const FillResult filled = FillDocument(document, forms.at(choice.formIndex), choice.mode, context);
+    if (result)
+        *result = filled;
     return true;
 }

@@ -40,7 +40,8 @@ FillChoice ChooseFillForm(const FormList& forms, const PageIdentity& page, FillM
                           const AppSettings& settings, FormChoiceState& state, FormChoiceDialog& dialog);
 
 // Chooses the form as above and fills the document with it (and submits it, in mode 1). False when
-// nothing was filled because the user cancelled or there is no form.
+// nothing was filled because the user cancelled or there is no form. *result (when given) says what
+// the fill did.
 bool FillRecognisedPage(Document& document, const FormList& forms, const PageIdentity& page, FillMode requestedMode,
                         int forcedFormIndex, const FillContext& context, FormChoiceState& state,
-                        FormChoiceDialog& dialog);
+                        FormChoiceDialog& dialog, FillResult* result = nullptr);

@@ -16,8 +16,7 @@ public:
     DocumentSubmit(Document& document, const FormRecord& form, const AppSettings& settings)
         : m_document(document), m_form(form), m_settings(settings) {}
 
-    // True when an element was clicked.
-    bool run() {
+    SubmitResult run() {
         const SubmitPass passes[] = {
             {ElementTag::Input, FieldType::Submit, false}, {ElementTag::Button, FieldType::Submit, true},
             {ElementTag::Input, FieldType::Image, false},  {ElementTag::Input, FieldType::Button, false},
@@ -27,19 +26,26 @@ public:
         for (const SubmitPass& pass : passes) {
             if (!pass.continuesCounter)
                 ordinal = 0;
-            if (runPass(pass, ordinal))
-                return true;
+            if (runPass(pass, ordinal)) {
+                m_result.clicked = true;
+                break;
+            }
         }
-        return false;
+        return m_result;
     }
 
 private:
     bool runPass(const SubmitPass& pass, int& ordinal) {
         const int marked = markedCount(pass.type);
-        for (const ElementPtr& element : m_document.elements(pass.tag)) {
-            if (element->type() != pass.type)
+        for (int i = 0; i < m_document.count(pass.tag); ++i) {
+            const ElementPtr element = m_document.element(pass.tag, i);
+            if (!element || element->type() != pass.type)
                 continue;
             const int k = ++ordinal;
+            m_result.hadButton = true;
+            // A disabled button sends nothing when clicked: it is passed over, keeping its place.
+            if (element->disabled())
+                continue;
             // Without a marked button of this kind the first one on the page is pressed.
             if (m_form.fields.isEmpty() || marked == 0 || fitsMarkedField(*element, pass.type, k)) {
                 element->click();
@@ -88,14 +94,16 @@ private:
     Document& m_document;
     const FormRecord& m_form;
     const AppSettings& m_settings;
+    SubmitResult m_result;
 };
 
 } // namespace
 
-void SubmitDocument(Document& document, const FormRecord& form, const FillContext& context) {
+SubmitResult SubmitDocument(Document& document, const FormRecord& form, const FillContext& context) {
     // The page shows the filled values for the whole delay.
     document.flush();
     context.waiter.wait(context.settings.fillSubmitDelayMs);
-    if (DocumentSubmit(document, form, context.settings).run())
-        document.flush();
+    const SubmitResult result = DocumentSubmit(document, form, context.settings).run();
+    document.flush();
+    return result;
 }

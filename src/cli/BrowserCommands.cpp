@@ -67,6 +67,7 @@ public:
             EventLoopWaiter waiter;
             WaitForPage(*tabs.first(), 10000, waiter);
             WaitForPage(*tabs.first(), 5000, waiter);
+            tabs.first()->setPageDialogs(Tab::PageDialogs::Fail);
             return tabs.first();
         }
         if (args.values.contains(QStringLiteral("--devtools"))) {
@@ -78,6 +79,7 @@ public:
             }
         }
         X11DesktopWindows windows;
+        // Nobody would answer a dialog the page shows: the command says so instead of waiting.
         BrowserTarget target;
         if (!FindTargetBrowser(purpose, m_browsers, &windows, FillTarget(), m_reporter, &target)) {
             if (m_reporter.errorCount() == 0) {
@@ -85,6 +87,7 @@ public:
             }
             return nullptr;
         }
+        target.tab->setPageDialogs(Tab::PageDialogs::Fail);
         return target.tab;
     }
 
@@ -128,8 +131,14 @@ int runCapture(const QStringList& argv) {
         return ExitFailed;
     }
     FieldList fields;
-    if (DocumentPtr document = tab->document()) {
+    DocumentPtr document = tab->document();
+    if (document) {
         CaptureDocument(*document, session.storage().settings, fields);
+    }
+    const QString failure = document && !document->failure().isEmpty() ? document->failure() : tab->failure();
+    if (!failure.isEmpty()) {
+        reporter.error(QStringLiteral("The page could not be read: %1.").arg(failure));
+        return ExitFailed;
     }
     JsonWriter json;
     json.beginObject().key("title").string(tab->title()).key("url").string(tab->url()).key("fields").beginArray();
@@ -179,14 +188,21 @@ int runFill(const QStringList& argv) {
     }
     DocumentPtr document = tab->document();
     if (!document) {
-        reporter.error(QStringLiteral("The page has no document to fill."));
+        reporter.error(tab->failure().isEmpty()
+                           ? QStringLiteral("The page has no document to fill.")
+                           : QStringLiteral("The page could not be filled: %1.").arg(tab->failure()));
         return ExitFailed;
     }
     const bool submit = args.has(QStringLiteral("--submit"));
     EventLoopWaiter waiter;
-    FillDocument(*document, storage.forms.at(index), submit ? FillModeFillSubmit : FillModeFill,
-                 FillContext{storage.settings, reporter, waiter});
+    const FillResult result =
+        FillDocument(*document, storage.forms.at(index), submit ? FillModeFillSubmit : FillModeFill,
+                     FillContext{storage.settings, reporter, waiter});
     document->flush();
+    if (!result.failure.isEmpty()) {
+        reporter.error(QStringLiteral("The page could not be filled: %1.").arg(result.failure));
+        return ExitFailed;
+    }
     if (submit && args.values.contains(QStringLiteral("--launch"))) {
         // The browser closes with the command: let the submitted page load first.
         waiter.wait(500);
@@ -201,8 +217,18 @@ int runFill(const QStringList& argv) {
         .key("url")
         .string(tab->url())
         .key("submitted")
-        .boolean(submit)
-        .endObject();
+        .boolean(submit && result.submitted())
+        .key("documents")
+        .number(result.documents)
+        .key("framesSkipped")
+        .number(result.framesSkipped);
+    if (submit) {
+        json.key("documentsWithButton")
+            .number(result.documentsWithButton)
+            .key("documentsSubmitted")
+            .number(result.documentsSubmitted);
+    }
+    json.endObject();
     PrintOut(json.text() + '\n');
     return ExitOk;
 }

@@ -121,3 +121,51 @@ TEST_F(SubmitDocumentTest, FramesetWithAFormInEachFrame) {
     EXPECT_EQ(fill(page, Form({Field("text", "l", "1"), Field("text", "r", "2")}), FillModeFillSubmit),
               (Events{"l.value=1", "wait 1000", "lGo.click", "r.value=2", "wait 1000", "rGo.click", "wait 1000"}));
 }
+
+TEST_F(SubmitDocumentTest, ADisabledButtonIsPassedOverAndKeepsItsPlaceInTheOrder) {
+    const auto disabled = [](TestElementRow row) {
+        row.disabled = true;
+        return row;
+    };
+    struct Case {
+        const char* what;
+        QList<TestElementRow> page;
+        FormRecord form;
+        Events expected;
+    };
+    const Case cases[] = {
+        {"no button marked: the first enabled one",
+         {disabled(Input("submit", "a")), Input("submit", "b")},
+         Form({}),
+         {"wait 1000", "b.click"}},
+        {"the marked one is disabled: none of its kind",
+         {disabled(Input("submit", "a")), Input("submit", "b")},
+         Form({marked("submit", "a"), unmarked("submit", "b")}),
+         {"wait 1000"}},
+        {"order linking counts the disabled one",
+         {disabled(Input("submit", "a")), Input("submit", "b")},
+         Form({unmarked("submit", "x"), marked("submit", "y")}, LinkByOrder),
+         {"wait 1000", "b.click"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(submit(TestDocument::make(c.page), c.form), c.expected) << c.what;
+}
+
+TEST_F(SubmitDocumentTest, SubmittedMeansAClickInEveryDocumentThatHadAButton) {
+    settings.fillSubmitDelayMs = 1;
+    const auto result = [&](const TestDocumentPtr& page, const FormRecord& form) {
+        return FillDocument(*page, form, FillModeFillSubmit, context());
+    };
+    const TestDocumentPtr noButtons = TestDocument::make({Input("text", "a")});
+    EXPECT_FALSE(result(noButtons, Form({})).submitted());
+    const TestDocumentPtr both =
+        TestDocument::make({Input("submit", "top")}, {TestDocument::make({Input("submit", "f")}),
+                                                      TestDocument::make({Input("text", "x")}), nullptr});
+    const FillResult all = result(both, Form({}));
+    EXPECT_TRUE(all.submitted());
+    EXPECT_EQ(all.documents, 3);
+    EXPECT_EQ(all.framesSkipped, 1);
+    EXPECT_EQ(all.documentsWithButton, 2);
+    // The marked button is only in the frame: the top document had a button and none was clicked.
+    EXPECT_FALSE(result(both->copy(false), Form({marked("submit", "f")})).submitted());
+}

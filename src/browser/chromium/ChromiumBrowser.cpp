@@ -83,11 +83,24 @@ TabPtr ChromiumBrowser::openTab(const QByteArray& url, bool newWindow) {
     return tabFor(created.result.value(QStringLiteral("targetId")).toString());
 }
 
+void ChromiumBrowser::addSession(const QString& sessionId, const std::weak_ptr<ChromiumTab>& tab) {
+    m_sessions.insert(sessionId, tab);
+}
+
+void ChromiumBrowser::removeSession(const QString& sessionId) {
+    m_sessions.remove(sessionId);
+}
+
 void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params, const QString& sessionId) {
-    if (sessionId.isEmpty()) {
+    // A tab's own session ends (the tab closed, or its renderer went) with an event of the
+    // browser's session, which names it.
+    const QString session = sessionId.isEmpty() && method == QLatin1String("Target.detachedFromTarget")
+                                ? params.value(QStringLiteral("sessionId")).toString()
+                                : sessionId;
+    if (session.isEmpty()) {
         return;
     }
-    if (auto tab = m_sessions.value(sessionId).lock()) {
+    if (auto tab = m_sessions.value(session).lock()) {
         tab->onEvent(method, params, sessionId);
     }
 }

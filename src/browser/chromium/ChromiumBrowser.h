@@ -34,6 +34,10 @@ public:
 
     std::shared_ptr<DevToolsConnection> connection() const { return m_connection; }
 
+    // The sessions of a tab (its own and its frames'), whose events go to it.
+    void addSession(const QString& sessionId, const std::weak_ptr<ChromiumTab>& tab);
+    void removeSession(const QString& sessionId);
+
 private:
     ChromiumBrowser(std::shared_ptr<DevToolsConnection> connection, std::unique_ptr<BrowserProcess> process);
     void onEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
@@ -45,5 +49,4 @@ private:
     QString m_version;
     QHash<QString, std::weak_ptr<ChromiumTab>> m_tabs;     // by target id
     QHash<QString, std::weak_ptr<ChromiumTab>> m_sessions; // every session of a tab, frames too
-    friend class ChromiumTab;
 };

@@ -6,100 +6,44 @@
 #include "JsonArrayReader.h"
 #include "PageScript.h"
 
-#include <QJsonDocument>
-#include <QSet>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <algorithm>
 #include <climits>
 
 namespace {
 
-// Operations sent in one script while more are being queued.
-constexpr qsizetype kChunk = 400;
-// On a page without listeners everything waits for flush() (a browser lays the page out again
-// between two scripts, and before each click of a list once the page changed), up to a script of
-// this many operations.
-constexpr qsizetype kQuietChunk = 20000;
-
 const QString kWorldName = QString::fromLatin1(kPageWorldName);
-const QString kListenerGroup = QStringLiteral("bramblequill-listeners");
 
-// One element's description; false when it is not one. *textsLeftOut says that the option texts
-// are null: a change that kept the options sends none.
-bool readState(JsonArrayReader& r, ChromiumDocument::ElementState* s, bool* textsLeftOut = nullptr) {
+// A page that keeps changing what the fill reads on its own (a clock, a timer) would send the run
+// back again and again: after this many departures the run waits for each write and click instead.
+constexpr int kMaxDepartures = 24;
+
+// Steps of the run's record that are not elements' items.
+constexpr int kCountStep = -1;      // detail of a collection's size; what = -(tag + 1)
+constexpr int kOperationStep = 100; // detail = this + the operation's code
+constexpr int kOptionStep = 1000;   // detail = this + the option's index
+
+// One element's description; false when it is not one.
+bool readState(JsonArrayReader& r, ChromiumDocument::ElementState* s) {
     int checked = 0;
+    int disabled = 0;
     if (!r.enter() || !r.readString(&s->id) || !r.readString(&s->name) || !r.readString(&s->type) ||
-        !r.readString(&s->value) || !r.readInt(&checked) || !r.readInt(&s->length) || !r.readInt(&s->selectedIndex)) {
+        !r.readString(&s->value) || !r.readInt(&checked) || !r.readInt(&disabled) || !r.readInt(&s->length) ||
+        !r.readInt(&s->selectedIndex) || !r.enter()) {
         return false;
     }
     s->checked = checked != 0;
-    const bool left = r.readNull();
-    if (textsLeftOut) {
-        *textsLeftOut = left;
-    }
+    s->disabled = disabled != 0;
     s->optionTexts.clear();
-    if (!left) {
-        if (!r.enter()) {
+    while (!r.atArrayEnd()) {
+        QByteArray text;
+        if (!r.readString(&text)) {
             return false;
         }
-        while (!r.atArrayEnd()) {
-            QByteArray text;
-            if (!r.readString(&text)) {
-                return false;
-            }
-            s->optionTexts.append(text);
-        }
-        r.leave();
+        s->optionTexts.append(text);
     }
-    int predictable = 0;
-    s->predictable = false;
-    s->form = -1;
-    if (!r.atArrayEnd()) {
-        if (!r.readInt(&predictable) || !r.readInt(&s->form)) {
-            return false;
-        }
-        s->predictable = predictable != 0;
-    }
-    return r.leave();
-}
-
-// Listeners that the program's writes and clicks cannot set off: events of loading, the window,
-// the keyboard and scrolling. Anything else counts as page code that may run.
-bool harmlessListener(const QString& type) {
-    static const QSet<QString> harmless{
-        QStringLiteral("load"),
-        QStringLiteral("DOMContentLoaded"),
-        QStringLiteral("readystatechange"),
-        QStringLiteral("beforeunload"),
-        QStringLiteral("unload"),
-        QStringLiteral("pagehide"),
-        QStringLiteral("pageshow"),
-        QStringLiteral("visibilitychange"),
-        QStringLiteral("resize"),
-        QStringLiteral("scroll"),
-        QStringLiteral("scrollend"),
-        QStringLiteral("wheel"),
-        QStringLiteral("message"),
-        QStringLiteral("messageerror"),
-        QStringLiteral("storage"),
-        QStringLiteral("popstate"),
-        QStringLiteral("hashchange"),
-        QStringLiteral("online"),
-        QStringLiteral("offline"),
-        QStringLiteral("error"),
-        QStringLiteral("unhandledrejection"),
-        QStringLiteral("keydown"),
-        QStringLiteral("keyup"),
-        QStringLiteral("keypress"),
-        QStringLiteral("touchstart"),
-        QStringLiteral("touchmove"),
-        QStringLiteral("touchend"),
-        QStringLiteral("touchcancel"),
-        QStringLiteral("contextmenu"),
-        QStringLiteral("copy"),
-        QStringLiteral("cut"),
-        QStringLiteral("paste"),
-    };
-    return harmless.contains(type);
+    return r.leave() && r.readInt(&s->form) && r.leave();
 }
 
 // The JSON text a helper call answered with (it packs its value with JSON.stringify); false when
@@ -113,27 +57,34 @@ bool answerText(const DevToolsConnection::Reply& reply, QByteArray* text) {
     return true;
 }
 
-// The object a listener probe answered with.
-QString listenerProbeObject(const DevToolsConnection::Reply& reply) {
-    return reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("objectId")).toString();
-}
-
-bool isWindowObject(const DevToolsConnection::Reply& reply) {
-    return reply.ok && !listenerProbeObject(reply).isEmpty() &&
-           reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("className")).toString() ==
-               QStringLiteral("Window");
-}
-
-bool onlyHarmlessListeners(const DevToolsConnection::Reply& reply) {
-    if (!reply.ok || !reply.result.value(QStringLiteral("listeners")).isArray()) {
-        return false;
-    }
-    for (const QJsonValue& listener : reply.result.value(QStringLiteral("listeners")).toArray()) {
-        if (!harmlessListener(listener.toObject().value(QStringLiteral("type")).toString())) {
-            return false;
+// Written by hand: a fill sends thousands of these.
+void appendJsonString(QString& out, const QString& value) {
+    out += QLatin1Char('"');
+    const QChar* text = value.constData();
+    qsizetype run = 0; // the start of the characters that go as they are
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u != '"' && u != '\\' && u >= 0x20 && u != 0x2028 && u != 0x2029) {
+            continue;
         }
+        out.append(text + run, i - run);
+        if (u == '"' || u == '\\') {
+            out += QLatin1Char('\\');
+            out += text[i];
+        } else {
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        }
+        run = i + 1;
     }
-    return true;
+    out.append(text + run, value.size() - run);
+    out += QLatin1Char('"');
+}
+
+void appendNumbers(QString& out, std::initializer_list<int> numbers) {
+    for (int n : numbers) {
+        out += QString::number(n);
+        out += QLatin1Char(',');
+    }
 }
 
 } // namespace
@@ -141,27 +92,49 @@ bool onlyHarmlessListeners(const DevToolsConnection::Reply& reply) {
 ChromiumDocument::ChromiumDocument(std::shared_ptr<ChromiumTab> tab, QString frameId, QString sessionId,
                                    int pendingWorld)
     : m_tab(std::move(tab)), m_connection(m_tab->connection()), m_frameId(std::move(frameId)),
-      m_sessionId(std::move(sessionId)), m_pendingWorld(pendingWorld) {}
+      m_sessionId(std::move(sessionId)), m_pendingWorld(pendingWorld) {
+    static int readers = 0;
+    m_reader = ++readers;
+}
 
 ChromiumDocument::~ChromiumDocument() {
     // Queued writes are still carried out; nobody waits for them.
-    joinHeldOps();
-    if (!m_ops.isEmpty() && !m_dead) {
-        sendChunk();
-    }
-    for (int id : m_inflight) {
-        m_connection->forget(id);
-    }
-    if (m_documentProbe || m_windowProbe || m_nodeListeners || m_windowListeners) {
-        m_connection->forget(m_documentProbe);
-        m_connection->forget(m_windowProbe);
-        m_connection->forget(m_nodeListeners);
-        m_connection->forget(m_windowListeners);
-        m_connection->forget(m_connection->post(QStringLiteral("Runtime.releaseObjectGroup"),
-                                                {{QStringLiteral("objectGroup"), kListenerGroup}}, m_sessionId));
+    if (!m_ops.isEmpty() && !m_dead && m_helperInstalled && !m_departed) {
+        QString ops = QStringLiteral("[");
+        for (const PageOp& op : std::as_const(m_ops)) {
+            if (ops.size() > 1) {
+                ops += QLatin1Char(',');
+            }
+            ops += QStringLiteral("[%1,%2,").arg(op.handle).arg(int(op.code));
+            if (op.code == SetValue) {
+                appendJsonString(ops, op.text);
+            } else {
+                ops += QString::number(op.number);
+            }
+            ops += QStringLiteral(",0]");
+        }
+        ops += QLatin1Char(']');
+        m_connection->forget(m_connection->post(
+            QStringLiteral("Runtime.evaluate"),
+            {{QStringLiteral("expression"),
+              QStringLiteral("__bramblequill.run(%1, %2, true), __bramblequill.drop(%1)").arg(m_reader).arg(ops)},
+             {QStringLiteral("contextId"), m_contextId}},
+            m_sessionId));
+    } else if (m_helperInstalled && !m_dead) {
+        m_connection->forget(
+            m_connection->post(QStringLiteral("Runtime.evaluate"),
+                               {{QStringLiteral("expression"), QStringLiteral("__bramblequill.drop(%1)").arg(m_reader)},
+                                {QStringLiteral("contextId"), m_contextId}},
+                               m_sessionId));
     }
     if (m_pendingWorld) {
         m_connection->forget(m_pendingWorld);
+    }
+    // The worlds asked for frames that were never opened.
+    for (int world : std::as_const(m_frameWorlds)) {
+        if (world) {
+            m_connection->forget(world);
+        }
     }
 }
 
@@ -169,13 +142,14 @@ bool ChromiumDocument::ensureWorld() {
     if (m_contextId || m_dead) {
         return !m_dead;
     }
-    const auto reply =
+    const int id =
         m_pendingWorld
-            ? m_connection->wait(m_pendingWorld)
-            : m_connection->call(QStringLiteral("Page.createIsolatedWorld"),
+            ? m_pendingWorld
+            : m_connection->post(QStringLiteral("Page.createIsolatedWorld"),
                                  {{QStringLiteral("frameId"), m_frameId}, {QStringLiteral("worldName"), kWorldName}},
                                  m_sessionId);
     m_pendingWorld = 0;
+    const auto reply = m_tab->await(id);
     m_contextId = reply.result.value(QStringLiteral("executionContextId")).toInt();
     m_dead = !reply.ok || m_contextId == 0;
     return !m_dead;
@@ -185,39 +159,31 @@ bool ChromiumDocument::isUsable() {
     return ensureWorld();
 }
 
-bool ChromiumDocument::evaluate(const QString& expression, QByteArray* answer, bool withProbes) {
+QString ChromiumDocument::failure() {
+    return m_failure.isEmpty() ? m_tab->failure() : m_failure;
+}
+
+bool ChromiumDocument::evaluate(const QString& expression, QByteArray* answer, bool awaitPromise) {
     if (!ensureWorld()) {
         return false;
     }
     // The answer comes back as one JSON text: the browser hands a string over far faster than the
     // same data as a tree of protocol values.
-    QString source = QStringLiteral("JSON.stringify([") + expression + QStringLiteral("])");
+    QString source = awaitPromise
+                         ? QStringLiteral("(async () => JSON.stringify([await ") + expression + QStringLiteral("]))()")
+                         : QStringLiteral("JSON.stringify([") + expression + QStringLiteral("])");
     if (!m_helperInstalled) {
         source = QStringLiteral("(") + QString::fromUtf8(kPageHelperScript) + QStringLiteral("), ") + source;
     }
-    if (withProbes && m_writesExpected) {
-        postListenerProbes();
+    QJsonObject params{{QStringLiteral("expression"), source},
+                       {QStringLiteral("contextId"), m_contextId},
+                       {QStringLiteral("returnByValue"), true}};
+    if (awaitPromise) {
+        params.insert(QStringLiteral("awaitPromise"), true);
     }
-    const int id = m_connection->post(QStringLiteral("Runtime.evaluate"),
-                                      {{QStringLiteral("expression"), source},
-                                       {QStringLiteral("contextId"), m_contextId},
-                                       {QStringLiteral("returnByValue"), true}},
-                                      m_sessionId);
-    if (withProbes) {
-        if (m_writesExpected) {
-            postListenerQueries();
-        } else {
-            postListenerProbes();
-        }
-    }
-    // Chunks sent before are answered first; their answers only say how many writes failed.
-    for (int chunk : std::as_const(m_inflight)) {
-        m_connection->wait(chunk);
-    }
-    m_inflight.clear();
-    const auto reply = m_connection->wait(id);
+    const auto reply = m_tab->await(m_connection->post(QStringLiteral("Runtime.evaluate"), params, m_sessionId));
     if (!reply.ok) {
-        // The frame's document has gone (navigated away, frame removed).
+        // The frame's document has gone (navigated away, frame removed), or the whole tab has.
         m_dead = true;
         return false;
     }
@@ -228,445 +194,522 @@ bool ChromiumDocument::evaluate(const QString& expression, QByteArray* answer, b
     return true;
 }
 
-bool ChromiumDocument::sessionRoot() const {
-    const ChromiumTab::Frame* frame = m_tab->frame(m_frameId);
-    if (!frame) {
-        return false;
-    }
-    const ChromiumTab::Frame* parent = frame->parentId.isEmpty() ? nullptr : m_tab->frame(frame->parentId);
-    return frame->parentId.isEmpty() || (parent && parent->sessionId != m_sessionId);
-}
-
-void ChromiumDocument::postListenerProbes() {
-    if (m_documentProbe || !m_contextId) {
-        return;
-    }
-    m_documentProbe = m_connection->post(QStringLiteral("Runtime.evaluate"),
-                                         {{QStringLiteral("expression"), QStringLiteral("document")},
-                                          {QStringLiteral("contextId"), m_contextId},
-                                          {QStringLiteral("objectGroup"), kListenerGroup}},
-                                         m_sessionId);
-    if (sessionRoot()) {
-        // The session's default context is the page's own world of this frame. A function called
-        // without a receiver gets its world's global object, which no page script can replace.
-        m_windowProbe =
-            m_connection->post(QStringLiteral("Runtime.evaluate"),
-                               {{QStringLiteral("expression"), QStringLiteral("(function() { return this; })()")},
-                                {QStringLiteral("objectGroup"), kListenerGroup}},
-                               m_sessionId);
-    }
-}
-
-void ChromiumDocument::postListenerQueries() {
-    if (!m_documentProbe || !m_windowProbe) {
-        return; // a frame that shares its session: its window is found from its document later
-    }
-    const QString documentObject = listenerProbeObject(m_connection->wait(m_documentProbe));
-    const auto window = m_connection->wait(m_windowProbe);
-    m_documentProbe = 0;
-    m_windowProbe = 0;
-    if (documentObject.isEmpty() || !isWindowObject(window)) {
-        return;
-    }
-    m_nodeListeners = m_connection->post(
-        QStringLiteral("DOMDebugger.getEventListeners"),
-        {{QStringLiteral("objectId"), documentObject}, {QStringLiteral("depth"), -1}, {QStringLiteral("pierce"), true}},
-        m_sessionId);
-    m_windowListeners = m_connection->post(QStringLiteral("DOMDebugger.getEventListeners"),
-                                           {{QStringLiteral("objectId"), listenerProbeObject(window)}}, m_sessionId);
-}
-
-bool ChromiumDocument::noPageListeners() {
-    // Listeners are asked for through the debugger, which sees those of every world: the page's
-    // own are not visible to the scripts of the program's world. The document's listeners come
-    // with those of all its nodes and shadow trees; the window is the page's own global object,
-    // reached from the document as the page's world sees it (or, in the frame a session starts
-    // at, from that session's default context, which is that world).
-    const QString group = kListenerGroup;
-    bool quiet = false;
-    const int traits = m_traitsKnown
-                           ? 0
-                           : m_connection->post(QStringLiteral("Runtime.evaluate"),
-                                                {{QStringLiteral("expression"),
-                                                  QStringLiteral("JSON.stringify([__bramblequill.traits()])")},
-                                                 {QStringLiteral("contextId"), m_contextId},
-                                                 {QStringLiteral("returnByValue"), true}},
-                                                m_sessionId);
-    if (m_nodeListeners) {
-        // Asked for with the first read.
-        const bool nodesQuiet = onlyHarmlessListeners(m_connection->wait(m_nodeListeners));
-        quiet = onlyHarmlessListeners(m_connection->wait(m_windowListeners)) && nodesQuiet;
-        m_nodeListeners = 0;
-        m_windowListeners = 0;
-    } else {
-        postListenerProbes();
-        const auto document = m_connection->wait(m_documentProbe);
-        const int windowProbe = m_windowProbe;
-        m_documentProbe = 0;
-        m_windowProbe = 0;
-        const QString documentObject = listenerProbeObject(document);
-        if (document.ok && !documentObject.isEmpty() && windowProbe) {
-            const int nodes = m_connection->post(QStringLiteral("DOMDebugger.getEventListeners"),
-                                                 {{QStringLiteral("objectId"), documentObject},
-                                                  {QStringLiteral("depth"), -1},
-                                                  {QStringLiteral("pierce"), true}},
-                                                 m_sessionId);
-            const auto window = m_connection->wait(windowProbe);
-            const int windowListeners =
-                isWindowObject(window)
-                    ? m_connection->post(QStringLiteral("DOMDebugger.getEventListeners"),
-                                         {{QStringLiteral("objectId"), listenerProbeObject(window)}}, m_sessionId)
-                    : 0;
-            const bool nodesQuiet = onlyHarmlessListeners(m_connection->wait(nodes));
-            quiet = windowListeners && onlyHarmlessListeners(m_connection->wait(windowListeners)) && nodesQuiet;
-        } else if (document.ok && !documentObject.isEmpty()) {
-            m_connection->forget(windowProbe);
-            const int nodes = m_connection->post(QStringLiteral("DOMDebugger.getEventListeners"),
-                                                 {{QStringLiteral("objectId"), documentObject},
-                                                  {QStringLiteral("depth"), -1},
-                                                  {QStringLiteral("pierce"), true}},
-                                                 m_sessionId);
-            const auto described = m_connection->call(QStringLiteral("DOM.describeNode"),
-                                                      {{QStringLiteral("objectId"), documentObject}}, m_sessionId);
-            const int backendNodeId = described.result.value(QStringLiteral("node"))
-                                          .toObject()
-                                          .value(QStringLiteral("backendNodeId"))
-                                          .toInt();
-            const auto pageDocument = m_connection->call(
-                QStringLiteral("DOM.resolveNode"),
-                {{QStringLiteral("backendNodeId"), backendNodeId}, {QStringLiteral("objectGroup"), group}},
-                m_sessionId);
-            const auto window = m_connection->call(
-                QStringLiteral("Runtime.callFunctionOn"),
-                {{QStringLiteral("objectId"),
-                  pageDocument.result.value(QStringLiteral("object")).toObject().value(QStringLiteral("objectId"))},
-                 {QStringLiteral("functionDeclaration"),
-                  QStringLiteral("function() { return (function() { return this; })(); }")},
-                 {QStringLiteral("objectGroup"), group}},
-                m_sessionId);
-            const bool nodesQuiet = onlyHarmlessListeners(m_connection->wait(nodes));
-            quiet = nodesQuiet && backendNodeId && isWindowObject(window) &&
-                    onlyHarmlessListeners(
-                        m_connection->call(QStringLiteral("DOMDebugger.getEventListeners"),
-                                           {{QStringLiteral("objectId"), listenerProbeObject(window)}}, m_sessionId));
-        } else {
-            m_connection->forget(windowProbe);
-        }
-    }
-    m_connection->forget(m_connection->post(QStringLiteral("Runtime.releaseObjectGroup"),
-                                            {{QStringLiteral("objectGroup"), group}}, m_sessionId));
-    if (!traits) {
-        return quiet;
-    }
-    // [[[predictable, form], ...] per list]; any other shape leaves every click unpredicted.
-    QByteArray answer;
-    if (!answerText(m_connection->wait(traits), &answer)) {
-        return false;
-    }
-    JsonArrayReader r(answer);
+bool ChromiumDocument::applyRead(JsonArrayReader& r) {
+    // [[handles of each tag], [[handle, description], ...]]
     if (!r.enter() || !r.enter()) {
         return false;
     }
-    for (qsizetype l = 0; l < m_lists.size(); ++l) {
+    for (QList<int>& collection : m_collections) {
+        collection.clear();
         if (!r.enter()) {
             return false;
         }
-        for (ElementState& element : m_lists[l]) {
-            int predictable = 0;
-            if (!r.enter() || !r.readInt(&predictable) || !r.readInt(&element.form) || !r.leave()) {
+        while (!r.atArrayEnd()) {
+            int handle = -1;
+            if (!r.readInt(&handle)) {
                 return false;
             }
-            element.predictable = predictable != 0;
+            collection.append(handle);
         }
-        if (!r.atArrayEnd() || !r.leave()) {
-            return false;
-        }
+        r.leave();
     }
-    m_traitsKnown = r.atArrayEnd();
-    return quiet && m_traitsKnown;
-}
-
-int ChromiumDocument::storeList(JsonArrayReader& r) {
-    // [list id, [description, ...]]
-    int id = -1;
-    if (!r.enter() || !r.readInt(&id) || id < 0 || !r.enter()) {
-        return -1;
+    if (!r.leave()) {
+        return false;
     }
-    QList<ElementState> states;
-    while (!r.atArrayEnd()) {
-        ElementState state;
-        if (!readState(r, &state)) {
-            return -1;
-        }
-        states.append(std::move(state));
+    // What was predicted is replaced by what the page shows: the elements not described are as
+    // the helper last described them.
+    for (Known& known : m_elements) {
+        known.now = known.page;
     }
-    if (!r.leave() || !r.leave()) {
-        return -1;
-    }
-    while (m_lists.size() <= id) {
-        m_lists.append(QList<ElementState>());
-    }
-    m_lists[id] = std::move(states);
-    return id;
-}
-
-bool ChromiumDocument::applyChanges(JsonArrayReader& r) {
-    // [[list, index, description], ...]
     if (!r.enter()) {
         return false;
     }
     while (!r.atArrayEnd()) {
-        int list = -1;
-        int index = -1;
-        ElementState now;
-        bool textsLeftOut = false;
-        if (!r.enter() || !r.readInt(&list) || !r.readInt(&index) || !readState(r, &now, &textsLeftOut) || !r.leave()) {
+        int handle = -1;
+        ElementState state;
+        if (!r.enter() || !r.readInt(&handle) || !readState(r, &state) || !r.leave()) {
             return false;
         }
-        if (list < 0 || list >= m_lists.size() || index < 0 || index >= m_lists[list].size()) {
-            continue;
-        }
-        ElementState& state = m_lists[list][index];
-        if (textsLeftOut) {
-            now.optionTexts = state.optionTexts;
-        }
-        state = std::move(now);
+        Known& known = m_elements[handle];
+        known.page = state;
+        known.now = std::move(state);
     }
-    return r.leave();
+    m_opsSinceRead = false;
+    return r.leave() && r.leave();
 }
 
-void ChromiumDocument::sendChunk() {
-    joinHeldOps();
-    if (!m_helperInstalled || !ensureWorld()) {
-        m_ops = PageOps();
-        return;
+bool ChromiumDocument::ensureModel() {
+    if (m_modelKnown || m_dead) {
+        return m_modelKnown;
     }
-    m_inflight.append(m_connection->post(
-        QStringLiteral("Runtime.evaluate"),
-        {{QStringLiteral("expression"), QStringLiteral("__bramblequill.run(%1, false)").arg(opsJson(m_ops))},
-         {QStringLiteral("contextId"), m_contextId},
-         {QStringLiteral("returnByValue"), true}},
-        m_sessionId));
-    m_ops = PageOps();
-}
-
-void ChromiumDocument::joinHeldOps() {
-    if (m_heldClicks.isEmpty() && m_heldWrites.isEmpty()) {
-        return;
-    }
-    m_heldClicks.append(m_ops);
-    m_heldClicks.append(m_heldWrites);
-    m_ops = std::move(m_heldClicks);
-    m_heldClicks = PageOps();
-    m_heldWrites = PageOps();
-}
-
-QString ChromiumDocument::opsJson(const PageOps& ops) {
-    // Written by hand: a fill sends thousands of these, and they are all numbers but the values.
-    QString out;
-    out.reserve(ops.size() * 16);
-    const auto number = [&out](int n) { out += QString::number(n); };
-    out += QLatin1Char('[');
-    for (const PageOp& op : ops) {
-        if (out.size() > 1) {
-            out += QLatin1Char(',');
-        }
-        out += QLatin1Char('[');
-        number(op.list);
-        out += QLatin1Char(',');
-        number(op.index);
-        out += QLatin1Char(',');
-        number(int(op.code));
-        out += QLatin1Char(',');
-        if (op.code != SetValue) {
-            number(op.number);
-        } else {
-            out += QLatin1Char('"');
-            const QChar* text = op.text.constData();
-            qsizetype run = 0; // the start of the characters that go as they are
-            for (qsizetype i = 0; i < op.text.size(); ++i) {
-                const char16_t u = text[i].unicode();
-                if (u != '"' && u != '\\' && u >= 0x20 && u != 0x2028 && u != 0x2029) {
-                    continue;
-                }
-                out.append(text + run, i - run);
-                if (u == '"' || u == '\\') {
-                    out += QLatin1Char('\\');
-                    out += text[i];
-                } else {
-                    out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
-                }
-                run = i + 1;
-            }
-            out.append(text + run, op.text.size() - run);
-            out += QLatin1Char('"');
-        }
-        out += QLatin1Char(']');
-    }
-    out += QLatin1Char(']');
-    return out;
-}
-
-bool ChromiumDocument::runQueued(int readTag, int* readList) {
-    joinHeldOps();
-    const QString then = readTag >= 0 ? QStringLiteral("__bramblequill.read(%1)").arg(readTag) : QStringLiteral("null");
-    const QString expression = QStringLiteral("[__bramblequill.run(%1, true), %2]").arg(opsJson(m_ops), then);
-    m_ops = PageOps();
-    m_clickQueued = false;
-    // [[failed, changes], read]
+    m_tab->flushDocuments(this);
     QByteArray answer;
-    if (!evaluate(expression, &answer)) {
+    if (!evaluate(QStringLiteral("__bramblequill.read(%1)").arg(m_reader), &answer)) {
         return false;
     }
     JsonArrayReader r(answer);
-    if (!r.enter() || !r.enter() || !r.enter() || !r.skipValue() || !applyChanges(r) || !r.leave()) {
+    m_modelKnown = r.enter() && applyRead(r);
+    return m_modelKnown;
+}
+
+bool ChromiumDocument::replayed(int what, int detail, Step* step) {
+    if (!m_inRun || m_replayAt >= m_replayEnd) {
         return false;
     }
-    if (readList) {
-        *readList = storeList(r);
+    const Step& recorded = m_record.at(m_replayAt);
+    if (recorded.what != what || recorded.detail != detail) {
+        // The run does something else than the first time: from here on the page decides.
+        m_record.resize(m_replayAt);
+        m_replayEnd = m_replayAt;
+        m_carriedOut = std::min(m_carriedOut, m_replayAt);
+        return false;
     }
+    *step = recorded;
+    ++m_replayAt;
     return true;
 }
 
-void ChromiumDocument::flush() {
-    if (m_dead || (m_ops.isEmpty() && m_heldClicks.isEmpty() && m_heldWrites.isEmpty() && m_inflight.isEmpty() &&
-                   !m_clickQueued)) {
+void ChromiumDocument::record(int what, int detail, const QByteArray& text, int number) {
+    if (m_inRun) {
+        m_record.append(Step{what, detail, text, number});
+    }
+}
+
+void ChromiumDocument::noteRead(int handle, Item item) {
+    if (!m_inRun || !m_checking) {
         return;
     }
-    runQueued(-1, nullptr);
+    auto it = m_readItems.find(handle);
+    if (it == m_readItems.end()) {
+        m_readItems.insert(handle, 1 << item);
+        m_readOrder.append(handle);
+    } else {
+        *it |= 1 << item;
+    }
+}
+
+void ChromiumDocument::noteCollection(int tag, int index, int handle) {
+    if (!m_inRun || !m_checking) {
+        return;
+    }
+    if (index < 0) {
+        if (m_countNoted[tag] == handle) {
+            return; // the loop asks for the size at every element
+        }
+        m_countNoted[tag] = handle;
+        appendNumbers(m_collectionChecks, {0, tag, handle});
+    } else if (handle >= 0) {
+        appendNumbers(m_collectionChecks, {1, tag, index, handle});
+    }
+}
+
+bool ChromiumDocument::differs(const ElementState& a, const ElementState& b, Item item) const {
+    switch (item) {
+    case Id:
+        return a.id != b.id;
+    case Name:
+        return a.name != b.name;
+    case Type:
+        return a.type != b.type;
+    case Value:
+        return a.value != b.value;
+    case Checked:
+        return a.checked != b.checked;
+    case Disabled:
+        return a.disabled != b.disabled;
+    case Length:
+        return a.length != b.length;
+    case SelectedIndex:
+        return a.selectedIndex != b.selectedIndex;
+    case Options:
+        return a.optionTexts != b.optionTexts;
+    default:
+        return false;
+    }
+}
+
+QString ChromiumDocument::itemValueJson(const ElementState& s, Item item) const {
+    QString out;
+    const auto text = [&out](const QByteArray& bytes) { appendJsonString(out, QString::fromUtf8(bytes)); };
+    switch (item) {
+    case Id:
+        text(s.id);
+        break;
+    case Name:
+        text(s.name);
+        break;
+    case Type:
+        text(s.type);
+        break;
+    case Value:
+        text(s.value);
+        break;
+    case Checked:
+        out = QString::number(s.checked ? 1 : 0);
+        break;
+    case Disabled:
+        out = QString::number(s.disabled ? 1 : 0);
+        break;
+    case Length:
+        out = QString::number(s.length);
+        break;
+    case SelectedIndex:
+        out = QString::number(s.selectedIndex);
+        break;
+    default:
+        out = QStringLiteral("[");
+        for (const QByteArray& option : s.optionTexts) {
+            if (out.size() > 1) {
+                out += QLatin1Char(',');
+            }
+            text(option);
+        }
+        out += QLatin1Char(']');
+        break;
+    }
+    return out;
+}
+
+QString ChromiumDocument::takeChecks() {
+    // What the page must still show: the collections as read, then each element's items as read,
+    // against the helper's belief where nothing was predicted and against the prediction where
+    // something was.
+    QString checks = std::move(m_collectionChecks);
+    m_collectionChecks = QString();
+    for (int handle : std::as_const(m_readOrder)) {
+        const auto known = m_elements.constFind(handle);
+        if (known == m_elements.cend()) {
+            continue;
+        }
+        const int mask = m_readItems.value(handle);
+        int asBelieved = 0;
+        for (int item = 0; item < ItemCount; ++item) {
+            if (!(mask & (1 << item))) {
+                continue;
+            }
+            if (differs(known->now, known->page, Item(item))) {
+                appendNumbers(checks, {3, handle, item});
+                checks += itemValueJson(known->now, Item(item));
+                checks += QLatin1Char(',');
+            } else {
+                asBelieved |= 1 << item;
+            }
+        }
+        if (asBelieved) {
+            appendNumbers(checks, {2, handle, asBelieved});
+        }
+    }
+    m_readItems.clear();
+    m_readOrder.clear();
+    m_countNoted.fill(-1);
+    if (checks.isEmpty()) {
+        return {};
+    }
+    checks.chop(1);
+    return QLatin1Char('[') + checks + QLatin1Char(']');
+}
+
+const ChromiumDocument::ElementState* ChromiumDocument::stateFor(int handle) {
+    if ((!m_inRun || !m_checking) && m_opsSinceRead && !m_ops.isEmpty()) {
+        // Not working ahead: the page's handlers may have changed anything the queue touched.
+        send();
+    }
+    if (!ensureModel()) {
+        return nullptr;
+    }
+    const auto known = m_elements.constFind(handle);
+    return known == m_elements.cend() ? nullptr : &known->now;
+}
+
+QByteArray ChromiumDocument::readText(int handle, Item item) {
+    Step step;
+    if (m_departed) {
+        return {};
+    }
+    if (replayed(handle, item, &step)) {
+        return step.text;
+    }
+    const ElementState* s = stateFor(handle);
+    QByteArray value;
+    if (s) {
+        value = item == Id ? s->id : item == Name ? s->name : item == Type ? s->type : s->value;
+    }
+    noteRead(handle, item);
+    record(handle, item, value, 0);
+    return value;
+}
+
+int ChromiumDocument::readNumber(int handle, Item item) {
+    Step step;
+    if (m_departed) {
+        return 0;
+    }
+    if (replayed(handle, item, &step)) {
+        return step.number;
+    }
+    const ElementState* s = stateFor(handle);
+    int value = item == SelectedIndex ? -1 : 0;
+    if (s) {
+        value = item == Checked         ? int(s->checked)
+                : item == Disabled      ? int(s->disabled)
+                : item == Length        ? s->length
+                : item == SelectedIndex ? s->selectedIndex
+                                        : 0;
+    }
+    noteRead(handle, item);
+    record(handle, item, {}, value);
+    return value;
+}
+
+bool ChromiumDocument::readOption(int handle, int index, QByteArray* text) {
+    Step step;
+    if (m_departed) {
+        return false;
+    }
+    if (replayed(handle, kOptionStep + index, &step)) {
+        *text = step.text;
+        return step.number != 0;
+    }
+    const ElementState* s = stateFor(handle);
+    const bool found = s && index >= 0 && index < s->optionTexts.size();
+    *text = found ? s->optionTexts.at(index) : QByteArray();
+    noteRead(handle, Options);
+    record(handle, kOptionStep + index, *text, found ? 1 : 0);
+    return found;
+}
+
+int ChromiumDocument::count(ElementTag tag) {
+    const int t = int(tag);
+    Step step;
+    if (m_departed) {
+        return 0; // the run is over: let it end quickly
+    }
+    if (replayed(-(t + 1), kCountStep, &step)) {
+        return step.number;
+    }
+    if ((!m_inRun || !m_checking) && m_opsSinceRead && !m_ops.isEmpty()) {
+        send();
+    }
+    const int n = ensureModel() ? int(m_collections[t].size()) : 0;
+    noteCollection(t, -1, n);
+    record(-(t + 1), kCountStep, {}, n);
+    return n;
+}
+
+ElementPtr ChromiumDocument::element(ElementTag tag, int index) {
+    const int t = int(tag);
+    Step step;
+    if (m_departed) {
+        return nullptr;
+    }
+    int handle = -1;
+    if (replayed(-(t + 1), index, &step)) {
+        handle = step.number;
+    } else {
+        if ((!m_inRun || !m_checking) && m_opsSinceRead && !m_ops.isEmpty()) {
+            send();
+        }
+        handle = ensureModel() ? m_collections[t].value(index, -1) : -1;
+        noteCollection(t, index, handle);
+        record(-(t + 1), index, {}, handle);
+    }
+    if (handle < 0) {
+        return nullptr;
+    }
+    return std::make_shared<ChromiumElement>(shared_from_this(), handle);
 }
 
 QList<ElementPtr> ChromiumDocument::elements(ElementTag tag) {
-    const int t = int(tag);
-    int list = -1;
-    if (!m_opsSinceRead && m_prefetched[t] >= 0) {
-        // Nothing ran since the first look that the snapshot does not know the effect of.
-        list = m_prefetched[t];
-        m_prefetched[t] = -1;
-    } else if (m_lists.isEmpty() && m_ops.isEmpty()) {
-        // The first look at this document reads all four tags in one script.
-        m_tab->flushDocuments(this);
-        QByteArray answer;
-        if (!evaluate(m_writesExpected ? QStringLiteral("__bramblequill.readAll(true)")
-                                       : QStringLiteral("__bramblequill.readAll()"),
-                      &answer, true)) {
-            return {};
+    QList<ElementPtr> all;
+    const int n = count(tag);
+    all.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        if (ElementPtr e = element(tag, i)) {
+            all.append(std::move(e));
         }
-        JsonArrayReader r(answer);
-        if (!r.enter() || !r.enter()) {
-            return {};
-        }
-        for (int i = 0; i < 4; ++i) {
-            m_prefetched[i] = storeList(r);
-        }
-        m_traitsKnown = m_writesExpected;
-        list = m_prefetched[t];
-        m_prefetched[t] = -1;
-        m_opsSinceRead = false;
-    } else {
-        m_tab->flushDocuments(this);
-        if (!runQueued(t, &list)) {
-            return {};
-        }
-        m_prefetched.fill(-1);
-        m_opsSinceRead = false;
     }
-    QList<ElementPtr> elements;
-    if (list < 0) {
-        return elements;
-    }
-    const qsizetype count = m_lists[list].size();
-    elements.reserve(count);
-    auto self = shared_from_this();
-    for (qsizetype i = 0; i < count; ++i) {
-        elements.append(std::make_shared<ChromiumElement>(self, list, int(i), tag));
-    }
-    return elements;
+    return all;
 }
 
-const ChromiumDocument::ElementState* ChromiumDocument::state(int list, int index, bool volatileRead) {
-    if (volatileRead && m_clickQueued) {
-        // A click runs the page's handlers, which may change any element.
-        m_tab->flushDocuments(nullptr);
-    }
-    if (list < 0 || list >= m_lists.size() || index < 0 || index >= m_lists[list].size()) {
-        return nullptr;
-    }
-    return &m_lists[list][index];
-}
-
-void ChromiumDocument::queue(int list, int index, OpCode code, const QString& text, int number) {
-    if (m_dead || list < 0 || list >= m_lists.size() || index < 0 || index >= m_lists[list].size()) {
+void ChromiumDocument::predict(int handle, OpCode code, const QString& text, int number) {
+    const auto known = m_elements.find(handle);
+    if (known == m_elements.end()) {
         return;
     }
-    if (!m_quietKnown) {
-        // Asked once, when the first write or click comes: a capture never needs it.
-        m_quietKnown = true;
-        m_quiet = noPageListeners();
-    }
-    ElementState& s = m_lists[list][index];
-    const PageOp op{list, index, code, text, number};
+    ElementState& s = known->now;
+    const auto checkInGroup = [&]() {
+        s.checked = true;
+        if (s.name.isEmpty()) {
+            return; // a radio button without a name is a group of its own
+        }
+        const QByteArray name = s.name;
+        const int form = s.form;
+        for (int other : std::as_const(m_collections[int(ElementTag::Input)])) {
+            auto e = m_elements.find(other);
+            if (other != handle && e != m_elements.end() && e->now.type == "radio" && e->now.name == name &&
+                e->now.form == form) {
+                e->now.checked = false;
+            }
+        }
+    };
     switch (code) {
     case SetValue:
         s.value = text.toUtf8();
         break;
     case SetChecked:
-        s.checked = number != 0;
+        if (number != 0 && s.type == "radio") {
+            checkInGroup();
+        } else {
+            s.checked = number != 0;
+        }
         break;
     case SetSelectedIndex:
-        s.selectedIndex = number;
+        s.selectedIndex = number >= 0 && number < s.length ? number : -1;
         break;
     case Click:
-        if (m_quiet && s.predictable) {
-            predictClick(list, index);
-        } else {
-            m_clickQueued = true;
+        if (s.disabled) {
+            break;
+        }
+        if (s.type == "checkbox") {
+            s.checked = !s.checked;
+        } else if (s.type == "radio") {
+            checkInGroup();
         }
         break;
-    }
-    if (m_quiet && !m_clickQueued) {
-        // Nothing can watch the order of these, while a browser lays out the whole page for a
-        // click that follows a change of a text or a selection: effect-free clicks go first,
-        // check box and radio button operations keep their order, and text and selection writes
-        // go last.
-        if (code == Click && s.type != "checkbox" && s.type != "radio") {
-            m_heldClicks.append(op);
-        } else if (code == SetValue || code == SetSelectedIndex) {
-            m_heldWrites.append(op);
-        } else {
-            m_ops.append(op);
-        }
-    } else {
-        // Without page listeners a write's events run nothing, and a predictable click's effect is
-        // in the snapshot already; anything else may change what the lists hold.
-        joinHeldOps();
-        m_ops.append(op);
-        m_opsSinceRead = true;
-    }
-    const qsizetype queued = m_ops.size() + m_heldClicks.size() + m_heldWrites.size();
-    if (queued >= (m_quiet && !m_clickQueued ? kQuietChunk : kChunk)) {
-        sendChunk();
+    case CheckOnly:
+        break;
     }
 }
 
-void ChromiumDocument::predictClick(int list, int index) {
-    ElementState& s = m_lists[list][index];
-    if (s.type == "checkbox") {
-        s.checked = !s.checked;
-    } else if (s.type == "radio" && !s.checked) {
-        s.checked = true;
-        // The other buttons of its group: the same name in the same form, all in the input list
-        // that holds this one.
-        if (s.name.isEmpty()) {
-            return;
-        }
-        for (qsizetype i = 0; i < m_lists[list].size(); ++i) {
-            ElementState& e = m_lists[list][i];
-            if (i != index && e.type == "radio" && e.name == s.name && e.form == s.form) {
-                e.checked = false;
-            }
+void ChromiumDocument::queue(int handle, OpCode code, const QString& text, int number) {
+    Step step;
+    if (m_departed || m_dead) {
+        return;
+    }
+    if (replayed(handle, kOperationStep + int(code), &step)) {
+        return; // carried out in the run before
+    }
+    if (!ensureModel()) {
+        return;
+    }
+    m_ops.append(PageOp{handle, code, text, number, m_inRun && m_checking ? takeChecks() : QString(), m_record.size()});
+    record(handle, kOperationStep + int(code), {}, 0);
+    predict(handle, code, text, number);
+    m_opsSinceRead = true;
+}
+
+bool ChromiumDocument::send() {
+    const bool checking = m_inRun && m_checking;
+    if (checking) {
+        QString trailing = takeChecks();
+        if (!trailing.isEmpty()) {
+            m_ops.append(PageOp{-1, CheckOnly, {}, 0, trailing, m_record.size()});
         }
     }
+    if (m_ops.isEmpty() || m_dead) {
+        m_ops.clear();
+        return !m_dead;
+    }
+    QString ops = QStringLiteral("[");
+    ops.reserve(m_ops.size() * 24);
+    for (const PageOp& op : std::as_const(m_ops)) {
+        if (ops.size() > 1) {
+            ops += QLatin1Char(',');
+        }
+        ops += QLatin1Char('[');
+        appendNumbers(ops, {op.handle, int(op.code)});
+        if (op.code == SetValue) {
+            appendJsonString(ops, op.text);
+        } else {
+            ops += QString::number(op.number);
+        }
+        ops += QLatin1Char(',');
+        ops += op.checks.isEmpty() ? QStringLiteral("0") : op.checks;
+        ops += QLatin1Char(']');
+    }
+    ops += QLatin1Char(']');
+    const QList<PageOp> sent = std::exchange(m_ops, QList<PageOp>());
+    QByteArray answer;
+    if (!evaluate(QStringLiteral("__bramblequill.run(%1, %2, %3)")
+                      .arg(QString::number(m_reader), ops, checking ? QStringLiteral("true") : QStringLiteral("false")),
+                  &answer, true)) {
+        return false;
+    }
+    // [[stopped at, read]]
+    JsonArrayReader r(answer);
+    int stoppedAt = -1;
+    if (!r.enter() || !r.enter() || !r.readInt(&stoppedAt)) {
+        return false;
+    }
+    if (stoppedAt < 0) {
+        if (!checking && !applyRead(r)) {
+            return false;
+        }
+        if (checking) {
+            m_carriedOut = m_record.size();
+        }
+        return true;
+    }
+    // The page went another way before operation stoppedAt: what came before it stands, what it
+    // has now is read, and the run is sent back to replay up to there.
+    if (!applyRead(r)) {
+        m_dead = true;
+        return false;
+    }
+    m_replayEnd = stoppedAt > 0 ? sent.at(stoppedAt - 1).step + 1 : m_carriedOut;
+    m_departed = true;
+    m_readItems.clear();
+    m_readOrder.clear();
+    m_collectionChecks.clear();
+    m_countNoted.fill(-1);
+    if (++m_departures > kMaxDepartures) {
+        m_checking = false;
+    }
+    return true;
+}
+
+void ChromiumDocument::flush() {
+    if (m_departed || m_dead || (m_inRun && m_replayAt < m_replayEnd)) {
+        return;
+    }
+    if (m_ops.isEmpty() && (!m_inRun || !m_checking || (m_readOrder.isEmpty() && m_collectionChecks.isEmpty()))) {
+        return;
+    }
+    send();
+}
+
+void ChromiumDocument::beginRun() {
+    if (!m_ops.isEmpty()) {
+        send();
+    }
+    m_inRun = true;
+    m_departed = false;
+    m_departures = 0;
+    m_checking = true;
+    m_record.clear();
+    m_replayEnd = m_replayAt = m_carriedOut = 0;
+    m_readItems.clear();
+    m_readOrder.clear();
+    m_collectionChecks.clear();
+    m_countNoted.fill(-1);
+}
+
+bool ChromiumDocument::endRun() {
+    if (!m_departed) {
+        flush();
+    }
+    if (m_departed && !m_dead && failure().isEmpty()) {
+        m_departed = false;
+        m_record.resize(m_replayEnd);
+        m_replayAt = 0;
+        m_carriedOut = m_replayEnd;
+        return false;
+    }
+    m_inRun = false;
+    m_departed = false;
+    m_record.clear();
+    m_replayEnd = m_replayAt = 0;
+    return true;
 }
 
 void ChromiumDocument::orderFrames(QList<QString>* children) {
@@ -679,7 +722,7 @@ void ChromiumDocument::orderFrames(QList<QString>* children) {
     }
     QList<int> resolved;
     for (int id : owners) {
-        const auto reply = m_connection->wait(id);
+        const auto reply = m_tab->await(id);
         resolved.append(m_connection->post(
             QStringLiteral("DOM.resolveNode"),
             {{QStringLiteral("backendNodeId"), reply.result.value(QStringLiteral("backendNodeId")).toInt()},
@@ -689,13 +732,13 @@ void ChromiumDocument::orderFrames(QList<QString>* children) {
     }
     QJsonArray arguments;
     for (int id : resolved) {
-        const auto reply = m_connection->wait(id);
+        const auto reply = m_tab->await(id);
         const QString object =
             reply.result.value(QStringLiteral("object")).toObject().value(QStringLiteral("objectId")).toString();
         arguments.append(object.isEmpty() ? QJsonObject{{QStringLiteral("value"), QJsonValue::Null}}
                                           : QJsonObject{{QStringLiteral("objectId"), object}});
     }
-    const auto positions = m_connection->call(
+    const auto positions = m_tab->await(m_connection->post(
         QStringLiteral("Runtime.callFunctionOn"),
         {{QStringLiteral("functionDeclaration"),
           QStringLiteral("function(...owners) { const all = Array.from(document.querySelectorAll('iframe, frame')); "
@@ -703,7 +746,7 @@ void ChromiumDocument::orderFrames(QList<QString>* children) {
          {QStringLiteral("executionContextId"), m_contextId},
          {QStringLiteral("arguments"), arguments},
          {QStringLiteral("returnByValue"), true}},
-        m_sessionId);
+        m_sessionId));
     m_connection->forget(m_connection->post(QStringLiteral("Runtime.releaseObjectGroup"),
                                             {{QStringLiteral("objectGroup"), kWorldName}}, m_sessionId));
     const QJsonArray order =
@@ -754,6 +797,10 @@ DocumentPtr ChromiumDocument::frameDocument(int index) {
     }
     const ChromiumTab::Frame* frame = m_tab->frame(m_frames[index]);
     if (!frame) {
+        if (m_frameWorlds[index]) {
+            m_connection->forget(m_frameWorlds[index]);
+            m_frameWorlds[index] = 0;
+        }
         return nullptr;
     }
     auto document = std::make_shared<ChromiumDocument>(m_tab, m_frames[index], frame->sessionId, m_frameWorlds[index]);

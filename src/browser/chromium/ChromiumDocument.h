@@ -2,7 +2,7 @@
 
 #include "PageModel.h"
 
-#include <QJsonArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <array>
@@ -12,37 +12,37 @@ class DevToolsConnection;
 class JsonArrayReader;
 class ChromiumTab;
 
-// One frame's document of a live tab. Elements are read in bulk: the first elements() call reads
-// all four tags in one script, later calls are served from that while nothing was written. Writes
-// and clicks are queued and sent as one script (in chunks on a long queue) when a read needs
-// their effect: a read of a value, check state or selection after a click, the next elements()
-// call, and flush(). An element's id, name and type are what identify it to the algorithms; they
-// are served from the snapshot even after a click (a page that renames or retypes its fields in a
-// click handler shows that from the next elements() call on). The answer to a
-// flush carries every element whose state differs from what was written, so the snapshot stays
-// true without reading everything again.
+// One frame's document of a live tab.
 //
-// A document whose page listens for nothing the writes and clicks set off (no listener of those
-// events on any node, shadow tree or the window) cannot change beyond their own effects: there
-// writes and clicks of a known effect (a check box, a radio button, a select, a text field) are
-// applied to the snapshot at once and stay queued, and all four lists of the first look serve
-// until something of an unknown effect is queued. The queue then goes in one script at flush():
-// clicks that change nothing first, then check box and radio button operations in their order,
-// then text and selection writes, so that the browser lays the page out once rather than before
-// every click.
+// The page is read in bulk: the first read brings every element of the four tags in one script,
+// and the program keeps that as its model of the page. Writes and clicks are queued and sent as one
+// script when something needs their effect.
 //
-// A fill says so before its first read (prepareForWrites()): that read then brings what the
-// listener check and the click predictions need, and the listener check is asked for while the
-// read runs.
+// Inside a run of an algorithm (beginRun() to endRun()) the model is a prediction: a write sets
+// what it writes, a click on a check box toggles it and one on a radio button checks it and
+// unchecks its group, and nothing else changes. Every read is answered from the model at once and
+// noted; every operation carries the reads noted since the operation before, and the page checks
+// them just before carrying it out (the element still at its place in its collection, and what was
+// read of it as read). At the first that does not hold the page stops and sends back what has
+// changed; the run then departs (departed()), and endRun() has the algorithm run again: its reads
+// and operations up to the last one carried out are replayed from the record of the first run, and
+// from there on it reads the page as it is now. The result is the one of a fill that waited for
+// every write and click, in as few scripts as the page allows: one, on a page whose handlers
+// change nothing the fill reads.
+//
+// Outside a run (a capture, or a caller of its own) a read that follows a write or click first
+// carries out the queue and reads what changed.
 class ChromiumDocument : public Document, public std::enable_shared_from_this<ChromiumDocument> {
 public:
+    // The items of an element's description, in the helper's order.
+    enum Item { Id, Name, Type, Value, Checked, Disabled, Length, SelectedIndex, Options, ItemCount };
     struct ElementState {
         QByteArray id, name, type, value;
         bool checked = false;
+        bool disabled = false;
         int length = 0;
         int selectedIndex = -1;
         QList<QByteArray> optionTexts;
-        bool predictable = false; // a click's own effect is known while no page code listens
         int form = -1;
     };
 
@@ -50,59 +50,67 @@ public:
     ~ChromiumDocument() override;
 
     QList<ElementPtr> elements(ElementTag tag) override;
+    int count(ElementTag tag) override;
+    ElementPtr element(ElementTag tag, int index) override;
     int frameCount() override;
     DocumentPtr frameDocument(int index) override;
     void flush() override;
-    void prepareForWrites() override { m_writesExpected = true; }
+    void beginRun() override;
+    bool endRun() override;
+    bool departed() override { return m_departed; }
+    QString failure() override;
 
     QString frameId() const { return m_frameId; }
     bool isUsable();
 
-    // For the elements.
-    // The element's state; a volatile read (value, checked, selection, options) first carries out
-    // queued clicks, whose handlers may have changed it.
-    const ElementState* state(int list, int index, bool volatileRead);
-    // Operations of the page's helper, with their argument: a value, a check state or an index.
-    enum OpCode { SetValue = 0, SetChecked = 1, SetSelectedIndex = 2, Click = 3 };
-    void queue(int list, int index, OpCode code, const QString& text = {}, int number = 0);
+    // For the elements: one item of the element's state (text items, number items, an option's text).
+    QByteArray readText(int handle, Item item);
+    int readNumber(int handle, Item item);
+    bool readOption(int handle, int index, QByteArray* text);
+    enum OpCode { SetValue = 0, SetChecked = 1, SetSelectedIndex = 2, Click = 3, CheckOnly = -1 };
+    void queue(int handle, OpCode code, const QString& text = {}, int number = 0);
 
 private:
     struct PageOp {
-        int list;
-        int index;
+        int handle;
         OpCode code;
         QString text;
         int number;
+        QString checks; // the flat check list, as JSON numbers
+        qsizetype step; // its place in the run's record
     };
-    using PageOps = QList<PageOp>;
-    static QString opsJson(const PageOps& ops);
+    // One read answered, or one operation queued, in a run: what a second run replays.
+    struct Step {
+        int what;   // the collection or element
+        int detail; // item, index or operation
+        QByteArray text;
+        int number;
+    };
+    struct Known {
+        ElementState page; // as the helper last described it (its belief)
+        ElementState now;  // as predicted since
+    };
 
     bool ensureWorld();
-    // True when no page code listens for anything the program's writes and clicks set off, in
-    // this frame's document, window and shadow trees; false when unsure.
-    bool noPageListeners();
-    // Sends the first requests of that check along with the first read, so that a fill does not
-    // wait for them one after another; a capture never collects them.
-    void postListenerProbes();
-    // When writes are expected: once the probes are answered (they go before the first read and
-    // come back while it runs), asks for the listeners, so that the browser looks them up right
-    // after the read.
-    void postListenerQueries();
-    bool sessionRoot() const;
-    void predictClick(int list, int index);
-    // Runs the queued operations in one script, and then (with readTag 0 or more) reads the
-    // elements of that tag into a new list, whose number goes to *readList; false when the
-    // frame's document has gone.
-    bool runQueued(int readTag, int* readList);
-    void sendChunk();
-    // Puts the operations held back on a page without listeners into the queue.
-    void joinHeldOps();
-    // Readers of the helper's answers; false or -1 when the answer does not have its shape.
-    bool applyChanges(JsonArrayReader& r);
-    int storeList(JsonArrayReader& r);
+    bool ensureModel();
+    // The next answer during a replay; false when the replay is over (or the run read something
+    // else than the first time, which leaves the rest to the page).
+    bool replayed(int what, int detail, Step* step);
+    void record(int what, int detail, const QByteArray& text, int number);
+    void noteRead(int handle, Item item);
+    void noteCollection(int tag, int index, int handle);
+    QString takeChecks();
+    QString itemValueJson(const ElementState& s, Item item) const;
+    bool differs(const ElementState& a, const ElementState& b, Item item) const;
+    void predict(int handle, OpCode code, const QString& text, int number);
+    const ElementState* stateFor(int handle);
+    // Sends the queue (and, in a run, the check of the reads since its last operation); false when
+    // the frame's document has gone.
+    bool send();
+    bool applyRead(JsonArrayReader& r);
     void orderFrames(QList<QString>* children);
     // Runs expression in the program's world; *answer is the JSON text of [its value].
-    bool evaluate(const QString& expression, QByteArray* answer, bool withProbes = false);
+    bool evaluate(const QString& expression, QByteArray* answer, bool awaitPromise = false);
 
     std::shared_ptr<ChromiumTab> m_tab;
     std::shared_ptr<DevToolsConnection> m_connection;
@@ -110,25 +118,30 @@ private:
     QString m_sessionId;
     int m_contextId = 0;
     int m_pendingWorld = 0;
+    int m_reader = 0; // this document's beliefs in the helper
     bool m_helperInstalled = false;
     bool m_dead = false;
+    QString m_failure;
 
-    QList<QList<ElementState>> m_lists;
-    std::array<int, 4> m_prefetched{-1, -1, -1, -1};
-    PageOps m_ops;
-    PageOps m_heldClicks; // on a page without listeners: clicks that change nothing
-    PageOps m_heldWrites; // and text and selection writes
-    QList<int> m_inflight;
-    bool m_clickQueued = false; // a click whose effect is not known is queued
-    bool m_quietKnown = false;
-    bool m_quiet = false; // noPageListeners() held at the first write or click
+    bool m_modelKnown = false;
+    QHash<int, Known> m_elements;            // by handle
+    std::array<QList<int>, 4> m_collections; // handles by tag, in the page's order
+    QList<PageOp> m_ops;
     bool m_opsSinceRead = false;
-    int m_documentProbe = 0;   // this world's document, for the listener check
-    int m_windowProbe = 0;     // the page's own window, when the page world is the session's default
-    int m_nodeListeners = 0;   // the listeners of the document's nodes, asked for with the first read
-    int m_windowListeners = 0; // and of the window
-    bool m_writesExpected = false;
-    bool m_traitsKnown = false; // the snapshot holds every element's predictable and form
+
+    // The run.
+    bool m_inRun = false;
+    bool m_departed = false;
+    int m_departures = 0;
+    bool m_checking = true; // false after too many departures: the page changes on its own
+    QList<Step> m_record;
+    qsizetype m_replayEnd = 0; // the record up to here is replayed
+    qsizetype m_replayAt = 0;
+    qsizetype m_carriedOut = 0;  // the record up to here has been carried out and checked
+    QHash<int, int> m_readItems; // handle -> mask of items read since the last operation
+    QList<int> m_readOrder;
+    QString m_collectionChecks;
+    std::array<int, 4> m_countNoted{-1, -1, -1, -1};
 
     bool m_framesKnown = false;
     QList<QString> m_frames;

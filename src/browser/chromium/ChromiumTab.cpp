@@ -5,7 +5,9 @@
 #include "DevToolsConnection.h"
 #include "PageScript.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <algorithm>
 
 namespace {
 
@@ -28,9 +30,9 @@ ChromiumTab::~ChromiumTab() {
         m_connection->forget(
             m_connection->post(QStringLiteral("Target.detachFromTarget"), {{kSessionId, m_sessionId}}));
     }
-    m_browser->m_sessions.remove(m_sessionId);
+    m_browser->removeSession(m_sessionId);
     for (auto it = m_frameSessions.cbegin(); it != m_frameSessions.cend(); ++it) {
-        m_browser->m_sessions.remove(it.key());
+        m_browser->removeSession(it.key());
     }
 }
 
@@ -44,8 +46,10 @@ bool ChromiumTab::attach() {
         return false;
     }
     m_sessionId = attached.result.value(kSessionId).toString();
-    m_browser->m_sessions.insert(m_sessionId, weak_from_this());
+    m_browser->addSession(m_sessionId, weak_from_this());
+    // Page events say when a dialog opens and closes, Inspector events when the renderer dies.
     m_connection->forget(m_connection->post(QStringLiteral("Page.enable"), {}, m_sessionId));
+    m_connection->forget(m_connection->post(QStringLiteral("Inspector.enable"), {}, m_sessionId));
     m_pendingAutoAttach.append(
         m_connection->post(QStringLiteral("Target.setAutoAttach"), autoAttachParams(), m_sessionId));
     return true;
@@ -61,15 +65,32 @@ void ChromiumTab::onEvent(const QString& method, const QJsonObject& params, cons
             return;
         }
         m_frameSessions.insert(session, info.value(kTargetId).toString());
-        m_browser->m_sessions.insert(session, weak_from_this());
+        m_browser->addSession(session, weak_from_this());
+        m_connection->forget(m_connection->post(QStringLiteral("Page.enable"), {}, session));
         // Frames inside this frame are only attached when asked again here.
         m_pendingAutoAttach.append(
             m_connection->post(QStringLiteral("Target.setAutoAttach"), autoAttachParams(), session));
     } else if (method == QLatin1String("Target.detachedFromTarget")) {
         const QString session = params.value(kSessionId).toString();
+        if (session == m_sessionId) {
+            m_closed = true;
+        }
         m_frameSessions.remove(session);
-        m_browser->m_sessions.remove(session);
+        m_browser->removeSession(session);
+    } else if (method == QLatin1String("Inspector.targetCrashed")) {
+        if (sessionId == m_sessionId) {
+            m_crashed = true;
+        }
+    } else if (method == QLatin1String("Inspector.detached")) {
+        if (sessionId == m_sessionId) {
+            m_closed = true;
+        }
+    } else if (method == QLatin1String("Page.javascriptDialogOpening")) {
+        ++m_dialogsOpen;
+    } else if (method == QLatin1String("Page.javascriptDialogClosed")) {
+        m_dialogsOpen = std::max(0, m_dialogsOpen - 1);
     } else if (sessionId == m_sessionId && params.value(QStringLiteral("frameId")).toString() == m_targetId) {
+        m_infoUnasked.clear(); // the page changes: its title and address are asked again
         if (method == QLatin1String("Page.frameStartedLoading")) {
             m_navigating = true;
         } else if (method == QLatin1String("Page.frameStoppedLoading")) {
@@ -190,12 +211,55 @@ QJsonObject ChromiumTab::pageState(bool* ok) {
 
 bool ChromiumTab::hasFocus() {
     bool ok = false;
-    return pageState(&ok).value(QStringLiteral("focus")).toBool();
+    const QJsonObject state = pageState(&ok);
+    return ok && state.value(QStringLiteral("focus")).toBool();
 }
 
 bool ChromiumTab::isVisible() {
     bool ok = false;
-    return pageState(&ok).value(QStringLiteral("visibility")).toString() == QLatin1String("visible");
+    const QJsonObject state = pageState(&ok);
+    return ok && state.value(QStringLiteral("visibility")).toString() == QLatin1String("visible");
+}
+
+QString ChromiumTab::failure() {
+    if (m_crashed) {
+        return QStringLiteral("the page's renderer has died");
+    }
+    if (m_closed) {
+        return QStringLiteral("the tab was closed");
+    }
+    if (!m_connection->isOpen()) {
+        return QStringLiteral("the browser has closed");
+    }
+    if (m_dialogsOpen > 0 && m_dialogs == PageDialogs::Fail) {
+        return QStringLiteral("the page shows a dialog");
+    }
+    if (m_timedOut) {
+        return QStringLiteral("the browser did not answer in time");
+    }
+    return {};
+}
+
+DevToolsConnection::Reply ChromiumTab::await(int id) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        // Slices of a tenth of a second, so that a dialog, a crash or a closed tab is seen in time.
+        if (m_connection->ready(id, 100)) {
+            return m_connection->wait(id, 0);
+        }
+        if (!failure().isEmpty()) {
+            m_connection->forget(id);
+            return DevToolsConnection::Reply{false, {}, failure()};
+        }
+        if (m_dialogsOpen > 0) {
+            clock.restart(); // the user is answering the page
+        } else if (clock.elapsed() >= DevToolsConnection::kDefaultTimeoutMs) {
+            m_connection->forget(id);
+            m_timedOut = true;
+            return DevToolsConnection::Reply{false, {}, failure()};
+        }
+    }
 }
 
 bool ChromiumTab::isBusy(bool* okOut) {
@@ -226,6 +290,7 @@ bool ChromiumTab::navigate(const QByteArray& url) {
     }
     flushDocuments(nullptr);
     m_navigating = true;
+    m_infoUnasked.clear();
     const int id = m_connection->post(QStringLiteral("Page.navigate"),
                                       {{QStringLiteral("url"), QString::fromUtf8(url)}}, m_sessionId);
     // The answer comes when the new document commits, which a slow server may delay for long;
@@ -246,18 +311,26 @@ bool ChromiumTab::navigate(const QByteArray& url) {
     return false;
 }
 
+QString ChromiumTab::targetInfo(const QString& key) {
+    if (m_infoUnasked != key) {
+        const auto info = m_connection->call(QStringLiteral("Target.getTargetInfo"), {{kTargetId, m_targetId}});
+        if (!info.ok && info.error.contains(QLatin1String("No target"))) {
+            m_closed = true;
+        }
+        m_info = info.result.value(QStringLiteral("targetInfo")).toObject();
+        m_infoUnasked = key == QLatin1String("title") ? QStringLiteral("url") : QStringLiteral("title");
+    } else {
+        m_infoUnasked.clear();
+    }
+    return m_info.value(key).toString();
+}
+
 QByteArray ChromiumTab::title() {
-    const auto info = m_connection->call(QStringLiteral("Target.getTargetInfo"), {{kTargetId, m_targetId}});
-    return info.result.value(QStringLiteral("targetInfo"))
-        .toObject()
-        .value(QStringLiteral("title"))
-        .toString()
-        .toUtf8();
+    return targetInfo(QStringLiteral("title")).toUtf8();
 }
 
 QByteArray ChromiumTab::url() {
-    const auto info = m_connection->call(QStringLiteral("Target.getTargetInfo"), {{kTargetId, m_targetId}});
-    return info.result.value(QStringLiteral("targetInfo")).toObject().value(QStringLiteral("url")).toString().toUtf8();
+    return targetInfo(QStringLiteral("url")).toUtf8();
 }
 
 qint64 ChromiumTab::browserPid() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Browser.h"
+#include "DevToolsConnection.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -28,6 +29,13 @@ public:
     bool navigate(const QByteArray& url) override;
     qint64 browserPid() override;
     QString windowKey() override;
+    QString failure() override;
+    void setPageDialogs(PageDialogs dialogs) override { m_dialogs = dialogs; }
+
+    // The reply to a command sent in one of this tab's sessions. Gives up at once when the tab
+    // closes or its renderer dies; while the page shows a dialog it waits for the user, or gives up
+    // when told to; otherwise it waits as long as a connection waits for any reply.
+    DevToolsConnection::Reply await(int id);
 
     QString targetId() const { return m_targetId; }
     std::shared_ptr<DevToolsConnection> connection() const { return m_connection; }
@@ -54,6 +62,9 @@ private:
     bool readFrames();
     QJsonObject pageState(bool* ok);
     void settleAttachments();
+    // The title and address, with one question to the browser for a title and address asked one
+    // after the other.
+    QString targetInfo(const QString& key);
 
     std::shared_ptr<ChromiumBrowser> m_browser;
     std::shared_ptr<DevToolsConnection> m_connection;
@@ -65,4 +76,11 @@ private:
     QHash<QString, QString> m_frameSessions; // session id -> the frame (target) id it roots
     QHash<QString, Frame> m_frames;
     QList<std::weak_ptr<ChromiumDocument>> m_documents;
+    PageDialogs m_dialogs = PageDialogs::WaitForUser;
+    int m_dialogsOpen = 0;
+    bool m_closed = false;
+    bool m_crashed = false;
+    bool m_timedOut = false;
+    QJsonObject m_info;    // the last answer about the target
+    QString m_infoUnasked; // the one of title and url it has not served yet
 };

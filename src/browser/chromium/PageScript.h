@@ -6,15 +6,28 @@
 // elements (as script frameworks with controlled inputs do); the events dispatched here still
 // reach the page's listeners.
 //
-// Elements are handed out in lists (one per elements() call); every element is described by
-//   [id, name, type, value, checked, length, selectedIndex, optionTexts, predictable, form]
-// (the last two once a fill asked for them, through readAll(true) or traits()),
-// where predictable says that the browser's own effect of a click on it is known (a check box
-// toggles, a radio button checks itself and unchecks its group, a select or text field does
-// nothing) as long as no page code listens, and form is the index of its form (-1: none), which
-// with the name makes a radio button's group. The helper remembers, per list, the description
-// the program believes, so that after a batch of writes and clicks it can answer with only the
-// elements whose state differs from that belief.
+// Every element the helper hands out gets a number (its handle) for the rest of the document's
+// life. An element is described by
+//   [id, name, type, value, checked, disabled, length, selectedIndex, optionTexts, form]
+// (form: the index of its form among the document's forms, -1 for none; with the name it makes a
+// radio button's group). The helper keeps the last description it sent of each element (its
+// belief, which is what the program holds as the page's state), and the collections of the four
+// tags in the order a user sees them: document order, with the inputs of open shadow trees where
+// their host stands.
+//
+// Each document object of the program is a reader t with beliefs of its own.
+// read(t) answers [collections, changes]: the handles of each tag's collection, and
+// [handle, description] for every element whose description differs from the belief (all of them,
+// the first time). run(t, ops, checked) carries out [handle, code, argument, checks] in order (code 0
+// value, 1 checked, 2 selectedIndex, 3 click, -1 nothing: a check alone). With checked, before each
+// operation it makes sure that what the program read since the operation before still holds; at the
+// first that does not, it stops there and answers [its index, read()]. Otherwise it answers [-1] or,
+// unchecked, [-1, read()]. A check is a flat list of
+//   0 tag length            the tag's collection has this many elements
+//   1 tag index handle      the element at index of the tag's collection is this one
+//   2 handle mask           these items of the element's description are as the belief has them
+//   3 handle item value     this item of the element's description has this value
+// where mask has bit k for item k of the description.
 //
 // The name of the program's world in every frame.
 inline constexpr const char* kPageWorldName = "bramblequill";
@@ -24,48 +37,152 @@ inline constexpr const char* kPageHelperScript = R"JS(
   if (globalThis.__bramblequill) return true;
   const tags = ['input', 'select', 'textarea', 'button'];
   const S = (v) => (v === undefined || v === null) ? '' : String(v);
-  const quietTypes = new Set(['checkbox', 'radio', 'text', 'password', 'hidden', 'email', 'search', 'tel',
-                              'url', 'number']);
-  // An element without a click behaviour of its own hands the click to an ancestor that has one
-  // (a link navigates, a label clicks its control, a button submits, a summary opens).
-  const handsOnClick = 'a[href], area[href], label, button, summary';
-  const predictable = (e) => {
-    if (e.matches(':disabled')) return 0;
-    if (e instanceof HTMLInputElement) {
-      const type = S(e.type);
-      if (!quietTypes.has(type)) return 0;
-      if (type === 'checkbox' || type === 'radio') return 1;
-    } else if (!(e instanceof HTMLSelectElement || e instanceof HTMLTextAreaElement)) {
-      return 0;
-    }
-    return e.parentElement && e.parentElement.closest(handsOnClick) ? 0 : 1;
+  // Input types the original engine did not know, which it reported (and pages were saved) as text.
+  const asText = new Set(['email', 'tel', 'url', 'search', 'number', 'date', 'time', 'month', 'week',
+                          'datetime-local', 'color', 'range']);
+  const typeOf = (e) => {
+    const t = S(e.type);
+    return (e instanceof HTMLInputElement && asText.has(t)) ? 'text' : t;
   };
-  // The index of an element's form among the document's forms, from a table made once per call
-  // (a search of the forms per element costs more than reading the element).
+  // Handles are the world's; beliefs belong to each reader (a document object of the program),
+  // since a world may serve one after another.
+  const B = globalThis.__bramblequill = {els: [], handles: new Map(), shadow: false, cols: null, readers: new Map()};
+  const handleOf = (e) => {
+    let h = B.handles.get(e);
+    if (h === undefined) {
+      h = B.els.length;
+      B.els.push(e);
+      B.handles.set(e, h);
+    }
+    return h;
+  };
+  const beliefOf = (t) => {
+    let belief = B.readers.get(t);
+    if (!belief) B.readers.set(t, belief = []);
+    return belief;
+  };
+  B.drop = (t) => { B.readers.delete(t); };
   const formIndexer = () => {
     const forms = new Map();
     for (let i = 0; i < document.forms.length; ++i) forms.set(document.forms[i], i);
     return (e) => (e.form && forms.has(e.form)) ? forms.get(e.form) : -1;
   };
-  const traits = (e, formOf) => [predictable(e), formOf(e)];
   const optionTexts = (e) => {
     const texts = [];
     const options = e.options;
     for (let k = 0; k < options.length; ++k) texts.push(S(options[k].text));
     return texts;
   };
-  const describe = (e, withTexts, formOf) => {
+  const item = (e, k) => {
     const select = e instanceof HTMLSelectElement;
-    const d = [S(e.id), S(e.name), S(e.type), select ? '' : S(e.value), e.checked ? 1 : 0,
-               select ? e.options.length : 0, select ? e.selectedIndex : -1, []];
-    if (B.withTraits) d.push(...traits(e, formOf));
-    if (select && withTexts) d[7] = optionTexts(e);
-    return d;
+    switch (k) {
+      case 0: return S(e.id);
+      case 1: return S(e.name);
+      case 2: return typeOf(e);
+      case 3: return select ? '' : S(e.value);
+      case 4: return e.checked ? 1 : 0;
+      case 5: return e.matches(':disabled') ? 1 : 0;
+      case 6: return select ? e.options.length : 0;
+      case 7: return select ? e.selectedIndex : -1;
+      case 8: return select ? optionTexts(e) : [];
+    }
+    return null;
   };
-  // Compares without building a description: this runs over every element after each click.
-  const differs = (e, b, select) => e.id !== b[0] || e.name !== b[1] || e.type !== b[2] ||
-    (select ? e.options.length !== b[5] || e.selectedIndex !== b[6]
-            : e.value !== b[3] || (e.checked ? 1 : 0) !== b[4]);
+  const describe = (e, formOf) => [item(e, 0), item(e, 1), item(e, 2), item(e, 3), item(e, 4), item(e, 5),
+                                   item(e, 6), item(e, 7), item(e, 8), formOf(e)];
+  const same = (a, b) => {
+    if (!Array.isArray(a)) return a === b;
+    if (!Array.isArray(b) || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+  };
+  // Open shadow trees: where there are none (nearly every page) the browser's live collections
+  // serve; else the elements are gathered in the order a user sees them, again whenever the tree
+  // changed.
+  const hasShadow = () => {
+    for (const e of document.getElementsByTagName('*')) if (e.shadowRoot) return true;
+    return false;
+  };
+  const gather = () => {
+    const out = [[], [], [], []];
+    const roots = [];
+    const visit = (node) => {
+      for (let c = node.firstElementChild; c; c = c.nextElementSibling) element(c);
+    };
+    const element = (e) => {
+      const t = tags.indexOf(e.localName);
+      if (t >= 0) out[t].push(e);
+      if (e.shadowRoot) {
+        roots.push(e.shadowRoot);
+        visit(e.shadowRoot);
+        // Children no slot shows still belong to their form.
+        for (let c = e.firstElementChild; c; c = c.nextElementSibling) if (!c.assignedSlot) element(c);
+      } else if (e.localName === 'slot' && e.getRootNode() instanceof ShadowRoot) {
+        const assigned = e.assignedElements();
+        if (assigned.length) for (const a of assigned) element(a); else visit(e);
+      } else {
+        visit(e);
+      }
+    };
+    visit(document);
+    if (!B.observer) B.observer = new MutationObserver(() => {});
+    for (const r of roots) B.observer.observe(r, {childList: true, subtree: true});
+    B.observer.observe(document, {childList: true, subtree: true});
+    B.observer.takeRecords();
+    return out;
+  };
+  const collections = () => {
+    if (!B.shadow) return B.live;
+    if (!B.cols || B.observer.takeRecords().length) B.cols = gather();
+    return B.cols;
+  };
+  B.read = (t) => {
+    const belief = beliefOf(t);
+    B.live = tags.map((t) => document.getElementsByTagName(t));
+    B.shadow = hasShadow();
+    B.cols = null;
+    const cols = collections();
+    const formOf = formIndexer();
+    const handles = cols.map((c) => Array.from(c, handleOf));
+    const changes = [];
+    for (let h = 0; h < B.els.length; ++h) {
+      const now = describe(B.els[h], formOf);
+      const was = belief[h];
+      if (was && was.every((v, k) => same(v, now[k]))) continue;
+      belief[h] = now;
+      changes.push([h, now]);
+    }
+    return [handles, changes];
+  };
+  const holds = (c, belief) => {
+    const cols = collections();
+    for (let i = 0; i < c.length;) {
+      switch (c[i]) {
+        case 0:
+          if (cols[c[i + 1]].length !== c[i + 2]) return false;
+          i += 3;
+          break;
+        case 1:
+          if (cols[c[i + 1]][c[i + 2]] !== B.els[c[i + 3]]) return false;
+          i += 4;
+          break;
+        case 2: {
+          const e = B.els[c[i + 1]], b = belief[c[i + 1]], mask = c[i + 2];
+          if (!b) return false;
+          for (let k = 0; k < 9; ++k) if ((mask & (1 << k)) && !same(item(e, k), b[k])) return false;
+          i += 3;
+          break;
+        }
+        case 3:
+          if (!same(item(B.els[c[i + 1]], c[i + 2]), c[i + 3])) return false;
+          i += 4;
+          break;
+        default:
+          return false;
+      }
+    }
+    return true;
+  };
   // Native setters by prototype and property, looked up once.
   const setters = new Map();
   const setter = (e, p) => {
@@ -85,62 +202,24 @@ inline constexpr const char* kPageHelperScript = R"JS(
     e.dispatchEvent(new Event('input', {bubbles: true}));
     e.dispatchEvent(new Event('change', {bubbles: true}));
   };
-  const B = globalThis.__bramblequill = {lists: [], beliefs: [], tags: []};
-  B.read = (tag) => {
-    const elements = Array.from(document.getElementsByTagName(tags[tag]));
-    const formOf = formIndexer();
-    const described = elements.map((e) => describe(e, true, formOf));
-    B.lists.push(elements);
-    B.tags.push(tag);
-    // What the program believes of each element: the first seven items of its description (the
-    // description itself, which is sent before anything changes it).
-    B.beliefs.push(described);
-    return [B.lists.length - 1, described];
+  const act = (e, code, arg) => {
+    if (code === 0) { setter(e, 'value').call(e, arg); fire(e); }
+    else if (code === 1) { setter(e, 'checked').call(e, !!arg); fire(e); }
+    else if (code === 2) { setter(e, 'selectedIndex').call(e, arg); fire(e); }
+    else if (code === 3) e.click();
   };
-  // With traits: when a fill is coming.
-  B.readAll = (withTraits) => {
-    if (withTraits) B.withTraits = true;
-    return [0, 1, 2, 3].map((tag) => B.read(tag));
-  };
-  // Only a fill needs the last two items: from now on every description has them, and the lists
-  // read so far get theirs here.
-  B.traits = () => {
-    B.withTraits = true;
-    const formOf = formIndexer();
-    return B.lists.map((list) => list.map((e) => traits(e, formOf)));
-  };
-  // ops: [list, index, code, argument]; 0 value, 1 checked, 2 selectedIndex, 3 click.
-  B.run = (ops, wantChanges) => {
-    let failed = 0;
-    for (const [l, i, code, arg] of ops) {
-      const e = B.lists[l] && B.lists[l][i];
-      const belief = B.beliefs[l] && B.beliefs[l][i];
-      if (!e) { ++failed; continue; }
-      try {
-        if (code === 0) { setter(e, 'value').call(e, arg); belief[3] = arg; fire(e); }
-        else if (code === 1) { setter(e, 'checked').call(e, !!arg); belief[4] = arg ? 1 : 0; fire(e); }
-        else if (code === 2) { setter(e, 'selectedIndex').call(e, arg); belief[6] = arg; fire(e); }
-        else if (code === 3) { e.click(); }
-      } catch (err) { ++failed; }
+  B.run = async (t, ops, checked) => {
+    const belief = beliefOf(t);
+    for (let k = 0; k < ops.length; ++k) {
+      const [h, code, arg, checks] = ops[k];
+      if (checked && checks && !holds(checks, belief)) return [k, B.read(t)];
+      if (code < 0) continue;
+      try { act(B.els[h], code, arg); } catch (err) {}
+      // What the page's handlers left for later (a framework renders in a microtask) is done before
+      // the next check, as it would be before the next command.
+      await null;
     }
-    const changes = [];
-    if (wantChanges) {
-      const formOf = formIndexer();
-      B.lists.forEach((list, l) => {
-        const beliefs = B.beliefs[l];
-        const select = B.tags[l] === 1;
-        for (let i = 0; i < list.length; ++i) {
-          const e = list[i];
-          const was = beliefs[i];
-          if (!differs(e, was, select)) continue;
-          const now = describe(e, false, formOf);
-          now[7] = now[5] !== was[5] ? optionTexts(e) : null;
-          beliefs[i] = now.slice(0, 7);
-          changes.push([l, i, now]);
-        }
-      });
-    }
-    return [failed, changes];
+    return checked ? [-1] : [-1, B.read(t)];
   };
   return true;
 })()

@@ -90,3 +90,50 @@ TEST(ToolCommands, FillSubmitLaunchFillsThePageAndReportsSelectProblemsOnStandar
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains("nope")) << missing.err.toStdString();
 }
+
+TEST(ToolCommands, FillSaysWhatHappened) {
+    REQUIRE_BROWSER();
+    LiveBrowser& live = LiveBrowser::instance();
+    QTemporaryDir home;
+    SilentReporter silent;
+    Storage storage(home.path(), silent);
+    FormRecord form;
+    form.name = "Login";
+    form.fields = {FormField{"text", "user", "carol", {}, -1, ""}, FormField{"checkbox", "ok", "checked", {}, -1, ""}};
+    storage.forms.appendForm(form);
+    const QString formsFile = home.filePath(QStringLiteral("forms.dat"));
+    ASSERT_TRUE(storage.SaveForms(formsFile));
+    struct Case {
+        const char* what;
+        QByteArray body;
+        int exitCode;
+        QByteArray err; // a part of standard error
+        bool submitted;
+    };
+    const Case cases[] = {
+        {"no button to press", R"(<input name="user"><input type="checkbox" name="ok">)", 0, "", false},
+        {"only a disabled button", R"(<input name="user"><input type="submit" name="go" disabled>)", 0, "", false},
+        {"a dialog", R"(<input name="user"><input type="checkbox" name="ok" onclick="alert('Sure?');">)", 1,
+         "the page shows a dialog", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray url =
+            live.page("/toolsays" + QByteArray::number(n++) + ".html",
+                      "<html><body><form onsubmit=\"return false\">" + c.body + "</form></body></html>");
+        const ToolRun run =
+            runTool({QStringLiteral("fill"), formsFile, QStringLiteral("--form"), QStringLiteral("Login"),
+                     QStringLiteral("--submit"), QStringLiteral("--launch"), QString::fromUtf8(url)},
+                    home.path());
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.err)) << run.err.toStdString();
+        if (c.exitCode == 0) {
+            const QJsonObject result = QJsonDocument::fromJson(run.out).object();
+            EXPECT_EQ(result.value(QStringLiteral("submitted")).toBool(), c.submitted);
+            EXPECT_EQ(result.value(QStringLiteral("documents")).toInt(), 1);
+        } else {
+            EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        }
+    }
+}

@@ -87,6 +87,41 @@ QList<ElementPtr> TestDocument::elements(ElementTag tag) {
     return out;
 }
 
+int TestDocument::count(ElementTag tag) {
+    int n = 0;
+    for (const auto& element : m_elements)
+        n += element->m_row.tag == tag ? 1 : 0;
+    return n;
+}
+
+ElementPtr TestDocument::element(ElementTag tag, int index) {
+    for (const auto& element : m_elements) {
+        if (element->m_row.tag == tag && index-- == 0)
+            return element;
+    }
+    return nullptr;
+}
+
+void TestDocument::on(const QString& label, TestEvent event, TestHandler handler) {
+    for (const auto& element : m_elements) {
+        if (element->label() == label)
+            element->m_handlers.append({event, std::move(handler)});
+    }
+}
+
+void TestDocument::insertAfter(const QString& label, TestElementRow row) {
+    qsizetype at = m_elements.size();
+    for (qsizetype i = 0; i < m_elements.size(); ++i) {
+        if (m_elements[i]->label() == label)
+            at = i + 1;
+    }
+    m_elements.insert(at, std::make_shared<TestElement>(this, std::move(row)));
+}
+
+void TestDocument::remove(const QString& label) {
+    m_elements.removeIf([&](const std::shared_ptr<TestElement>& e) { return e->label() == label; });
+}
+
 DocumentPtr TestDocument::frameDocument(int index) {
     return m_frames.value(index);
 }
@@ -150,21 +185,33 @@ QByteArray TestElement::type() {
     return m_row.type;
 }
 
+void TestElement::runHandlers(TestEvent event) {
+    // Page code may add or remove elements, this one too: it stays alive until the handlers are done.
+    const auto self = shared_from_this();
+    const auto handlers = m_handlers;
+    for (const auto& [on, handler] : handlers) {
+        if (on == event)
+            handler(*m_document, *this);
+    }
+}
+
 void TestElement::click() {
     m_document->record(label() + QStringLiteral(".click"));
-    if (m_row.tag != ElementTag::Input)
+    if (m_row.disabled)
         return;
-    if (m_row.type == "checkbox") {
+    if (m_row.tag == ElementTag::Input && m_row.type == "checkbox") {
         m_row.checked = !m_row.checked;
-    } else if (m_row.type == "radio") {
+    } else if (m_row.tag == ElementTag::Input && m_row.type == "radio") {
         m_row.checked = true;
         m_document->uncheckGroup(*this);
     }
+    runHandlers(TestEvent::Click);
 }
 
 void TestElement::setValue(const QByteArray& value) {
     m_document->record(label() + QStringLiteral(".value=") + text(value));
     m_row.value = value;
+    runHandlers(TestEvent::Write);
 }
 
 void TestElement::setChecked(bool checked) {
@@ -172,12 +219,14 @@ void TestElement::setChecked(bool checked) {
     m_row.checked = checked;
     if (checked && m_row.type == "radio")
         m_document->uncheckGroup(*this);
+    runHandlers(TestEvent::Write);
 }
 
 void TestElement::setSelectedIndex(int index) {
     m_document->record(label() + QStringLiteral(".selectedIndex=%1").arg(index));
     // A browser selects nothing for an index outside the options.
     m_row.selectedIndex = (index >= 0 && index < m_row.options.size()) ? index : -1;
+    runHandlers(TestEvent::Write);
 }
 
 bool TestElement::optionText(int index, QByteArray* text) {

@@ -1,0 +1,324 @@
+// Pages whose handlers change the page while it is filled: the live fill must do exactly what the
+// algorithm does on the in-memory page of the same shape, where every write and click takes effect
+// before the next read. Each shape runs as the top document and as a frame of another site.
+#include "CaptureDocument.h"
+#include "ChromiumTab.h"
+#include "DevToolsConnection.h"
+#include "EventLoopWaiter.h"
+#include "FieldText.h"
+#include "FillDocument.h"
+#include "LiveBrowser.h"
+#include "RecordingWaiter.h"
+#include "ScriptedReporter.h"
+#include "TestPage.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Writes down, on the page, every write and click of the program in the in-memory page's words:
+// "name.value=x", "name.checked=true", "name.selectedIndex=1", "name.click". The program's writes
+// end with a change event of its own (the browser's own events, after a click, are trusted).
+const QByteArray kRecorder = R"(<script>
+window.__log = [];
+window.__record = (root) => {
+  const label = (e) => e.type === 'radio' ? e.name + '=' + e.value : (e.name || e.id || e.type);
+  root.addEventListener('change', (ev) => {
+    if (ev.isTrusted) return;
+    const e = ev.composedPath()[0];
+    const what = e instanceof HTMLSelectElement ? 'selectedIndex=' + e.selectedIndex
+      : (e.type === 'checkbox' || e.type === 'radio') ? 'checked=' + e.checked : 'value=' + e.value;
+    __log.push(label(e) + '.' + what);
+  }, true);
+  root.addEventListener('click', (ev) => __log.push(label(ev.composedPath()[0]) + '.click'), true);
+};
+__record(document);
+</script>)";
+
+struct Shape {
+    const char* what;
+    QByteArray body; // the page's fields and handlers
+    std::function<TestDocumentPtr()> memory;
+    FormRecord form;
+    std::function<void(AppSettings&)> settings = [](AppSettings&) {};
+    FillMode mode = FillModeFill;
+};
+
+TestElementRow Text(const QByteArray& name) {
+    return Input("text", name);
+}
+
+QList<Shape> shapes() {
+    QList<Shape> all;
+    all.append({"a click renames a later input",
+                R"(<input type="checkbox" name="company" onclick="if (this.checked)
+  document.getElementsByName('contact')[0].name = 'company_contact'"><input name="contact">)",
+                [] {
+                    auto page = TestDocument::make({CheckBox("company", false), Text("contact")});
+                    page->on("company", TestEvent::Click, [](TestDocument& p, TestElement& box) {
+                        if (box.row().checked)
+                            p.find("contact")->row().name = "company_contact";
+                    });
+                    return page;
+                },
+                Form({Field("checkbox", "company", "checked"), Field("text", "contact", "Ann"),
+                      Field("text", "company_contact", "Acme")})});
+    all.append(
+        {"a click adds a later input",
+         R"(<input type="checkbox" name="more" onclick="if (this.checked && !document.getElementsByName('extra').length) {
+  const i = document.createElement('input'); i.name = 'extra'; this.after(i); }"><input name="last">)",
+         [] {
+             auto page = TestDocument::make({CheckBox("more", false), Text("last")});
+             page->on("more", TestEvent::Click, [](TestDocument& p, TestElement& box) {
+                 if (box.row().checked && !p.find("extra"))
+                     p.insertAfter("more", Text("extra"));
+             });
+             return page;
+         },
+         Form({Field("checkbox", "more", "checked"), Field("text", "extra", "added"), Field("text", "last", "L")})});
+    all.append({"only empty fields: zip's input handler fills city",
+                R"(<input name="zip" oninput="document.getElementsByName('city')[0].value = 'Springfield'">
+<input name="city">)",
+                [] {
+                    auto page = TestDocument::make({Text("zip"), Text("city")});
+                    page->on("zip", TestEvent::Write,
+                             [](TestDocument& p, TestElement&) { p.find("city")->row().value = "Springfield"; });
+                    return page;
+                },
+                Form({Field("text", "zip", "12345"), Field("text", "city", "Shelbyville")}),
+                [](AppSettings& s) { s.fillOnlyEmptyFields = true; }});
+    all.append({"country's change handler replaces region's options",
+                R"(<select name="country" onchange="document.getElementsByName('region')[0].innerHTML =
+  this.selectedIndex === 1 ? '<option>Quebec</option><option>Ontario</option>' : '<option>-</option>'">
+<option>-</option><option>Canada</option></select><select name="region"><option>-</option></select>)",
+                [] {
+                    auto page = TestDocument::make({Select("country", {"-", "Canada"}, 0), Select("region", {"-"}, 0)});
+                    page->on("country", TestEvent::Write, [](TestDocument& p, TestElement& country) {
+                        TestElementRow& region = p.find("region")->row();
+                        region.options = country.row().selectedIndex == 1 ? QList<QByteArray>{"Quebec", "Ontario"}
+                                                                          : QList<QByteArray>{"-"};
+                        region.selectedIndex = 0;
+                    });
+                    return page;
+                },
+                Form({Field("select", "country", "Canada", {}, 1), Field("select", "region", "Ontario", {}, 1)}),
+                [](AppSettings& s) {
+                    s.useOnClickMethod = false;
+                    s.selectFieldsBy = 1;
+                }});
+    all.append({"order linking: a click turns a password input into a text input",
+                R"(<input type="checkbox" name="show" onclick="document.getElementsByName('pw')[0].type =
+  this.checked ? 'text' : 'password'"><input type="password" name="pw">)",
+                [] {
+                    auto page = TestDocument::make({CheckBox("show", false), Input("password", "pw")});
+                    page->on("show", TestEvent::Click, [](TestDocument& p, TestElement& box) {
+                        p.find("pw")->row().type = box.row().checked ? "text" : "password";
+                    });
+                    return page;
+                },
+                Form({Field("checkbox", "show", "checked"), Field("text", "pw", "secret")}, LinkByOrder)});
+    all.append({"a click removes a later input",
+                R"(<input type="checkbox" name="drop" onclick="const g = document.getElementsByName('gone')[0];
+  if (g) g.remove();"><input name="gone"><input name="after">)",
+                [] {
+                    auto page = TestDocument::make({CheckBox("drop", false), Text("gone"), Text("after")});
+                    page->on("drop", TestEvent::Click, [](TestDocument& p, TestElement&) { p.remove("gone"); });
+                    return page;
+                },
+                Form({Field("checkbox", "drop", "checked"), Field("text", "gone", "G"), Field("text", "after", "A")})});
+    all.append(
+        {"a click moves a later input to the end",
+         R"(<div><input type="checkbox" name="move" onclick="const a = document.getElementsByName('a')[0];
+  a.parentNode.appendChild(a);"><input name="a"><input name="b"></div>)",
+         [] {
+             auto page = TestDocument::make({CheckBox("move", false), Text("a"), Text("b")});
+             page->on("move", TestEvent::Click, [](TestDocument& p, TestElement&) {
+                 p.remove("a");
+                 p.insertAfter("b", Text("a"));
+             });
+             return page;
+         },
+         Form({Field("checkbox", "move", "checked"), Field("text", "a", "1"), Field("text", "b", "2")}, LinkByOrder)});
+    all.append(
+        {"only empty fields: a click checks a later box and writes a later input",
+         R"(<input type="checkbox" name="all" onclick="document.getElementsByName('news')[0].checked = this.checked;
+  document.getElementsByName('note')[0].value = this.checked ? 'auto' : ''">
+<input type="checkbox" name="news"><input name="note"><input type="email" name="mail">)",
+         [] {
+             auto page =
+                 TestDocument::make({CheckBox("all", false), CheckBox("news", false), Text("note"), Text("mail")});
+             page->on("all", TestEvent::Click, [](TestDocument& p, TestElement& box) {
+                 p.find("news")->row().checked = box.row().checked;
+                 p.find("note")->row().value = box.row().checked ? "auto" : "";
+             });
+             return page;
+         },
+         Form({Field("checkbox", "all", "checked"), Field("checkbox", "news", "unchecked"),
+               Field("text", "note", "typed"), Field("text", "mail", "a@b.example")}),
+         [](AppSettings& s) { s.fillOnlyEmptyFields = true; }});
+    all.append({"submit passes over a disabled button, and a field in an open shadow tree is filled in its place",
+                R"(<form onsubmit="return false"><input name="before"><span id="host"></span><input name="after">
+<input type="submit" name="first" disabled><input type="submit" name="second"></form>
+<script>const root = document.getElementById('host').attachShadow({mode: 'open'});
+  root.innerHTML = '<input name="inner">'; __record(root);</script>)",
+                [] {
+                    TestElementRow first = Input("submit", "first");
+                    first.disabled = true;
+                    return TestDocument::make(
+                        {Text("before"), Text("inner"), Text("after"), first, Input("submit", "second")});
+                },
+                Form({Field("text", "before", "b"), Field("text", "inner", "i"), Field("text", "after", "a")}),
+                [](AppSettings& s) { s.fillSubmitDelayMs = 1; }, FillModeFillSubmit});
+    return all;
+}
+
+struct Outcome {
+    QStringList log;
+    QStringList fields;
+    QStringList messages;
+    bool submitted = false;
+};
+
+Outcome fillInMemory(const Shape& shape, bool inFrame, const AppSettings& settings) {
+    TestDocumentPtr fields = shape.memory();
+    TestDocumentPtr page = inFrame ? TestDocument::make({}, {fields}) : fields;
+    ScriptedReporter reporter;
+    RecordingWaiter waiter;
+    const FillResult result = FillDocument(*page, shape.form, shape.mode, FillContext{settings, reporter, waiter});
+    Outcome outcome;
+    outcome.log = page->events();
+    FieldList captured;
+    CaptureDocument(*page, settings, captured);
+    outcome.fields = FieldLines(captured);
+    outcome.messages = reporter.lines();
+    outcome.submitted = result.submitted();
+    return outcome;
+}
+
+QStringList pageLog(const std::shared_ptr<ChromiumTab>& tab, const QString& sessionId) {
+    auto c = tab->connection();
+    const auto reply = c->call(QStringLiteral("Runtime.evaluate"),
+                               {{QStringLiteral("expression"), QStringLiteral("JSON.stringify(__log)")},
+                                {QStringLiteral("returnByValue"), true}},
+                               sessionId);
+    QStringList log;
+    const QByteArray json =
+        reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toString().toUtf8();
+    for (const QJsonValue& line : QJsonDocument::fromJson(json).array())
+        log.append(line.toString());
+    return log;
+}
+
+Outcome fillLive(const Shape& shape, int n, bool inFrame, const AppSettings& settings) {
+    LiveBrowser& live = LiveBrowser::instance();
+    const QByteArray name = "/exact" + QByteArray::number(n) + (inFrame ? "-frame" : "");
+    const QByteArray fields =
+        live.page(name + "-fields.html", "<html><body>" + kRecorder + shape.body + "</body></html>");
+    const QByteArray url = inFrame ? live.page(name + ".html", "<html><body><iframe src=\"{L}" + name +
+                                                                   "-fields.html\"></iframe></body></html>")
+                                   : fields;
+    Outcome outcome;
+    auto tab = live.open(url);
+    if (!tab)
+        return outcome;
+    ScriptedReporter reporter;
+    EventLoopWaiter waiter;
+    DocumentPtr document = tab->document();
+    if (!document) {
+        LiveBrowser::close(tab);
+        return outcome;
+    }
+    const FillResult result = FillDocument(*document, shape.form, shape.mode, FillContext{settings, reporter, waiter});
+    outcome.submitted = result.submitted();
+    outcome.messages = reporter.lines();
+    QString session;
+    if (inFrame) {
+        const ChromiumTab::Frame* top = tab->frame(tab->targetId());
+        const ChromiumTab::Frame* frame = top && !top->children.isEmpty() ? tab->frame(top->children.first()) : nullptr;
+        session = frame ? frame->sessionId : QString();
+    } else {
+        const auto attached =
+            tab->connection()->call(QStringLiteral("Target.attachToTarget"),
+                                    {{QStringLiteral("targetId"), tab->targetId()}, {QStringLiteral("flatten"), true}});
+        session = attached.result.value(QStringLiteral("sessionId")).toString();
+    }
+    outcome.log = pageLog(tab, session);
+    FieldList captured;
+    CaptureDocument(*tab->document(), settings, captured);
+    outcome.fields = FieldLines(captured);
+    LiveBrowser::close(tab);
+    return outcome;
+}
+
+} // namespace
+
+TEST(ExactFill, HandlersThatChangeThePageGiveTheResultOfAFillThatWaitsForEveryStep) {
+    REQUIRE_BROWSER();
+    const QList<Shape> all = shapes();
+    for (int n = 0; n < all.size(); ++n) {
+        const Shape& shape = all[n];
+        for (const bool inFrame : {false, true}) {
+            SCOPED_TRACE(std::string(shape.what) + (inFrame ? ", in a frame of another site" : ""));
+            AppSettings settings;
+            shape.settings(settings);
+            const Outcome expected = fillInMemory(shape, inFrame, settings);
+            const Outcome live = fillLive(shape, n, inFrame, settings);
+            EXPECT_EQ(live.log, expected.log);
+            EXPECT_EQ(live.fields, expected.fields);
+            EXPECT_EQ(live.messages, expected.messages);
+            EXPECT_EQ(live.submitted, expected.submitted);
+        }
+    }
+}
+
+TEST(ExactFill, ATabThatClosesOrWhoseRendererDiesEndsTheFillWithTheReason) {
+    REQUIRE_BROWSER();
+    LiveBrowser& live = LiveBrowser::instance();
+    const QByteArray url = live.page("/ends.html", "<html><body><input name=\"user\"></body></html>");
+    const FormRecord form = Form({Field("text", "user", "ann")});
+    const struct {
+        const char* what;
+        QString method;
+        QString failure;
+    } cases[] = {
+        {"closed", QStringLiteral("Target.closeTarget"), QStringLiteral("the tab was closed")},
+        {"renderer died", QStringLiteral("Page.crash"), QStringLiteral("the page's renderer has died")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto tab = live.open(url);
+        ASSERT_TRUE(tab);
+        DocumentPtr document = tab->document();
+        ASSERT_TRUE(document);
+        ASSERT_EQ(document->count(ElementTag::Input), 1);
+        auto connection = tab->connection();
+        if (c.method == QLatin1String("Page.crash")) {
+            const QString session =
+                connection
+                    ->call(QStringLiteral("Target.attachToTarget"),
+                           {{QStringLiteral("targetId"), tab->targetId()}, {QStringLiteral("flatten"), true}})
+                    .result.value(QStringLiteral("sessionId"))
+                    .toString();
+            connection->forget(connection->post(c.method, {}, session));
+        } else {
+            connection->call(c.method, {{QStringLiteral("targetId"), tab->targetId()}});
+        }
+        LiveBrowser::waitUntil([&] { return !tab->failure().isEmpty(); }, 5000);
+        AppSettings settings;
+        ScriptedReporter reporter;
+        EventLoopWaiter waiter;
+        QElapsedTimer clock;
+        clock.start();
+        const FillResult result =
+            FillDocument(*document, form, FillModeFillSubmit, FillContext{settings, reporter, waiter});
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_FALSE(result.submitted());
+        EXPECT_LT(clock.elapsed(), 5000); // at once, not after the browser's time to answer
+        if (c.method != QLatin1String("Target.closeTarget"))
+            LiveBrowser::close(tab);
+    }
+}
