@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OpenFormPage.h"
 #include "PageModel.h"
 #include "Reporter.h"
 
@@ -29,4 +30,9 @@ public:
     virtual TargetPagePtr FindTargetBrowser(TargetPurpose purpose, Reporter& reporter) = 0;
     // Starts the program's own browser (the tray's "Open browser"); false with a reason.
     virtual bool OpenBrowser(QString* error) = 0;
+    // Go's browser steps (see OpenFormPageInBrowser); false when no browser could be had.
+    virtual bool OpenFormPage(const QByteArray& /*url*/, qint32 /*afterGoAction*/, bool /*minimizeAfterGo*/,
+                              int /*fillMode*/, GoHost& /*host*/, Waiter& /*waiter*/, Reporter& /*reporter*/) {
+        return false;
+    }
 };

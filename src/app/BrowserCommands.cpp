@@ -8,6 +8,7 @@
 #include "TextRules.h"
 
 #include <QApplication>
+#include <functional>
 
 namespace {
 
@@ -131,7 +132,7 @@ void BrowserCommands::CaptureWebForm() {
 
     m_window.storage().SaveFormsFile(forms, reporter);
     if (overwritten) {
-        if (index < m_window.editorPages().size())
+        if (index < m_window.editorPages().size() && m_window.editorPages().at(index))
             m_window.editorPages().at(index)->ReloadFromForms();
     } else {
         m_window.registerEditorPage(index);
@@ -145,6 +146,10 @@ void BrowserCommands::FillWebForm(FillMode mode, int forcedFormIndex) {
     if (!enter())
         return;
     BusyScope scope(m_busy, m_window);
+    fill(mode, forcedFormIndex);
+}
+
+void BrowserCommands::fill(FillMode mode, int forcedFormIndex) {
     Reporter& reporter = m_window.reporter();
     const FormList& forms = m_window.forms();
 
@@ -173,6 +178,37 @@ void BrowserCommands::FillWebForm(FillMode mode, int forcedFormIndex) {
     document->flush();
     if (!result.failure.isEmpty())
         reporter.error(QStringLiteral("The page could not be filled: %1.").arg(result.failure));
+}
+
+namespace {
+
+// What Go asks of the program around it: the fill runs with the form Go was pressed on.
+class WindowGoHost : public GoHost {
+public:
+    WindowGoHost(CMainWindow& window, std::function<void(int)> fill) : m_window(window), m_fill(std::move(fill)) {}
+    void minimizeMainWindow() override { m_window.showMinimized(); }
+    void requestFill(int mode) override { m_fill(mode); }
+
+private:
+    CMainWindow& m_window;
+    std::function<void(int)> m_fill;
+};
+
+} // namespace
+
+void BrowserCommands::OpenFormPage(int formIndex) {
+    if (!enter())
+        return;
+    BusyScope scope(m_busy, m_window);
+    const FormList& forms = m_window.forms();
+    if (formIndex < 0 || formIndex >= forms.count())
+        return;
+    const FormRecord& form = forms.at(formIndex);
+    const AppSettings& settings = m_window.settings();
+    WindowGoHost host(m_window,
+                      [this, formIndex](int mode) { fill(mode == 1 ? FillModeFillSubmit : FillModeFill, formIndex); });
+    m_browsers.OpenFormPage(form.url, settings.afterGoAction, settings.minimizeAfterGo, GoFillMode(form.fillAction),
+                            host, m_waiter, m_window.reporter());
 }
 
 void BrowserCommands::OpenBrowser() {

@@ -15,6 +15,7 @@ public:
 
     void CaptureWebForm() override;
     void FillWebForm(FillMode mode, int forcedFormIndex) override;
+    void OpenFormPage(int formIndex) override;
 
     // The tray's "Open browser".
     void OpenBrowser();
@@ -26,6 +27,8 @@ public:
 private:
     // True when the command may run; false while another browser command is running.
     bool enter();
+    // The fill itself, also the one Go asks for while it runs.
+    void fill(FillMode mode, int forcedFormIndex);
 
     CMainWindow& m_window;
     BrowserAccess& m_browsers;

@@ -5,6 +5,7 @@
 #include "CWindowRightPanel.h"
 #include "CWindowSaved.h"
 #include "CWindowSavedNewItem.h"
+#include "EditorPageHost.h"
 #include "FormsListWiring.h"
 #include "GlobalHotKeys.h"
 #include "HelpPages.h"
@@ -109,7 +110,7 @@ QString hotKeyFailureText(HotKeyRegistration result) {
 CMainWindow::CMainWindow(AppSettings& settings, FormList& forms, AppStorage& storage, Reporter& reporter,
                          FormDialogs& dialogs, GlobalHotKeys* hotKeys)
     : QWidget(nullptr), m_settings(settings), m_forms(forms), m_storage(storage), m_reporter(reporter),
-      m_dialogs(dialogs), m_hotKeys(hotKeys) {
+      m_dialogs(dialogs), m_hotKeys(hotKeys), m_editorHost(std::make_unique<EditorPageHost>(*this)) {
     setObjectName(QStringLiteral("Bramblequill"));
     setWindowTitle(displayName());
     setWindowIcon(ProgramIcon());
@@ -133,8 +134,7 @@ void CMainWindow::InitMainWindow() {
     if (m_storage.encryptionState() == EncryptionState::NotEncrypted) {
         // An enciphered file waits on disk until the user unlocks it.
         m_storage.LoadForms(m_forms, m_reporter);
-        for (int i = 0; i < m_forms.count(); ++i)
-            registerEditorPage(i);
+        m_editorPages.resize(m_forms.count(), nullptr);
     }
     m_leftPanel = new CWindowLeftPanel(this, m_forms, [this](PageNumber page) { return ShowPage(page); });
     m_splitter = new SplitterBar(this);
@@ -376,7 +376,7 @@ void CMainWindow::runCommand(int command) {
     case CmdReloadEditor:
         if (ConfirmLeavePage()) {
             const int i = m_requestedPage - PageFirstEditor;
-            if (i >= 0 && i < m_editorPages.size())
+            if (i >= 0 && i < m_editorPages.size() && m_editorPages.at(i))
                 m_editorPages.at(i)->ReloadFromForms();
         }
         break;
@@ -405,8 +405,7 @@ void CMainWindow::runCommand(int command) {
         SaveAll();
         break;
     case CmdImportedForms:
-        for (int i = int(m_editorPages.size()); i < m_forms.count(); ++i)
-            registerEditorPage(i);
+        m_editorPages.resize(m_forms.count(), nullptr);
         BuildNavigationTree(TreeVariant::Forms);
         m_storage.SaveFormsFile(m_forms, m_reporter);
         break;
@@ -557,11 +556,26 @@ void CMainWindow::buildPages() {
 }
 
 CWindowSavedNewItem* CMainWindow::registerEditorPage(int index) {
-    auto* page = new CWindowSavedNewItem(m_forms, index, m_rightPanel);
-    page->hide();
-    m_editorPages.append(page);
-    m_pages.insert(PageFirstEditor + index, page);
+    m_editorPages.append(nullptr);
+    return editorPage(index);
+}
+
+CWindowSavedNewItem* CMainWindow::editorPage(int index) {
+    if (index < 0 || index >= m_editorPages.size())
+        return nullptr;
+    CWindowSavedNewItem*& page = m_editorPages[index];
+    if (!page) {
+        page = new CWindowSavedNewItem(*m_editorHost, index, m_rightPanel);
+        page->hide();
+        m_pages.insert(EditorPage(index), page);
+    }
     return page;
+}
+
+CPage* CMainWindow::page(PageNumber pageNumber) {
+    if (pageNumber >= PageFirstEditor)
+        return editorPage(pageNumber - PageFirstEditor);
+    return m_pages.value(pageNumber);
 }
 
 void CMainWindow::BuildNavigationTree(TreeVariant variant) {
@@ -582,7 +596,7 @@ int CMainWindow::ShowPage(PageNumber n) {
         return 1;
     if (CPage* shown = page(m_currentPage))
         shown->hide();
-    if (CPage* next = m_pages.value(n)) {
+    if (CPage* next = page(n)) {
         const bool editor = n >= PageFirstEditor;
         if (!editor || !formsLocked()) {
             next->show();

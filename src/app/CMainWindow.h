@@ -13,11 +13,13 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class CPage;
 class CWindowLeftPanel;
 class CWindowRightPanel;
 class CWindowSavedNewItem;
+class EditorHost;
 class GlobalHotKeys;
 class QAction;
 class QSystemTrayIcon;
@@ -53,7 +55,8 @@ public:
     int ShowPage(PageNumber pageNumber);
     void SelectPage(PageNumber pageNumber);
     void BuildNavigationTree(TreeVariant variant);
-    CPage* page(PageNumber pageNumber) const { return m_pages.value(pageNumber); }
+    // The page of a number; an editor page is made the first time it is asked for.
+    CPage* page(PageNumber pageNumber);
     PageNumber currentPage() const { return m_currentPage; }
     PageNumber requestedPage() const { return m_requestedPage; }
     // Commands 311 and 312 act on the form of the page number set here (the batch mode sets it).
@@ -108,8 +111,12 @@ public:
     FormList& forms() { return m_forms; }
     AppStorage& storage() { return m_storage; }
 
-    // Registers the editor page of form index (appended to the editor pages).
+    // Registers the editor page of form index (appended to the editor pages) and makes it.
     CWindowSavedNewItem* registerEditorPage(int index);
+    // The editor page of form index, made now when it has not been shown before; null when no such form.
+    CWindowSavedNewItem* editorPage(int index);
+    EditorHost& editorHost() { return *m_editorHost; }
+    WebFormCommands* webFormCommands() const { return m_webCommands; }
     // Saving a web form: the browser commands; null until they are set.
     void setWebFormCommands(WebFormCommands* commands) { m_webCommands = commands; }
     // The tray's "Open browser".
@@ -156,7 +163,10 @@ private:
     CWindowRightPanel* m_rightPanel = nullptr;
     SplitterBar* m_splitter = nullptr;
     QHash<int, CPage*> m_pages;
+    // One entry per form; null until the page is first needed, so that a large forms file opens
+    // at once.
     QList<CWindowSavedNewItem*> m_editorPages;
+    std::unique_ptr<EditorHost> m_editorHost;
     QSystemTrayIcon* m_trayIcon = nullptr;
     TrayMenu* m_trayMenu = nullptr;
 

@@ -144,8 +144,10 @@ void CMainWindow::DeleteForm(bool ask) {
     m_forms.RemoveForm(i);
     for (int k = i; k < m_editorPages.size(); ++k) {
         m_pages.remove(PageFirstEditor + k + 1);
-        m_editorPages.at(k)->setFormIndex(k);
-        m_pages.insert(PageFirstEditor + k, m_editorPages.at(k));
+        if (CWindowSavedNewItem* moved = m_editorPages.at(k)) {
+            moved->setFormIndex(k);
+            m_pages.insert(PageFirstEditor + k, moved);
+        }
     }
 
     BuildNavigationTree(TreeVariant::Forms);

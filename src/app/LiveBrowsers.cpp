@@ -42,3 +42,9 @@ bool LiveBrowsers::OpenBrowser(QString* error) {
     }
     return m_browsers.startBrowser(QByteArray(), error) != nullptr;
 }
+
+bool LiveBrowsers::OpenFormPage(const QByteArray& url, qint32 afterGoAction, bool minimizeAfterGo, int fillMode,
+                                GoHost& host, Waiter& waiter, Reporter& reporter) {
+    return OpenFormPageInBrowser(url, afterGoAction, minimizeAfterGo, fillMode, m_browsers, &m_windows, m_fillTarget,
+                                 host, waiter, reporter, m_goTimings);
+}

@@ -16,6 +16,10 @@ public:
 
     TargetPagePtr FindTargetBrowser(TargetPurpose purpose, Reporter& reporter) override;
     bool OpenBrowser(QString* error) override;
+    bool OpenFormPage(const QByteArray& url, qint32 afterGoAction, bool minimizeAfterGo, int fillMode, GoHost& host,
+                      Waiter& waiter, Reporter& reporter) override;
+    // Go's pauses; shortened by the tests.
+    void setGoTimings(const GoTimings& timings) { m_goTimings = timings; }
 
     ChromiumBrowserSet& browserSet() { return m_browsers; }
     // Set by Go and the batch submit for the fill they ask for.
@@ -25,4 +29,5 @@ private:
     ChromiumBrowserSet m_browsers;
     X11DesktopWindows m_windows;
     FillTarget m_fillTarget;
+    GoTimings m_goTimings;
 };

@@ -66,6 +66,15 @@ QString CCustomList::text(int row, int column) const {
     return item ? item->text(column) : QString();
 }
 
+void CCustomList::setRowTexts(int row, const QStringList& texts) {
+    if (QTreeWidgetItem* item = topLevelItem(row)) {
+        m_filling = true;
+        for (int i = 0; i < columnCount(); ++i)
+            item->setText(i, texts.value(i));
+        m_filling = false;
+    }
+}
+
 bool CCustomList::isChecked(int row) const {
     const QTreeWidgetItem* item = topLevelItem(row);
     return item && item->checkState(0) == Qt::Checked;
@@ -95,4 +104,13 @@ QList<int> CCustomList::selectedRows() const {
 int CCustomList::firstSelectedRow() const {
     const QList<int> rows = selectedRows();
     return rows.isEmpty() ? -1 : rows.first();
+}
+
+void CCustomList::selectOnly(int row) {
+    clearSelection();
+    if (QTreeWidgetItem* item = topLevelItem(row)) {
+        setCurrentItem(item);
+        item->setSelected(true);
+        scrollToItem(item);
+    }
 }

@@ -28,6 +28,8 @@ public:
     int addRow(const QStringList& texts);
     int rowCount() const { return topLevelItemCount(); }
     QString text(int row, int column) const;
+    // Replaces the texts of a row in place.
+    void setRowTexts(int row, const QStringList& texts);
 
     bool isChecked(int row) const;
     // Changes the check box without reporting it as the user's change.
@@ -37,6 +39,8 @@ public:
     // The selected rows, ascending; -1 when none for firstSelectedRow.
     QList<int> selectedRows() const;
     int firstSelectedRow() const;
+    // Selects this row alone (nothing for -1) and scrolls it into view.
+    void selectOnly(int row);
 
 signals:
     // The user checked or unchecked a row's box.

@@ -76,7 +76,7 @@ TEST(BatchDialog, DeleteRemovesTheCheckedFormsAndARefusalKeepsTheFlagsWithTheirF
     BatchFixture f;
     // An edited page on show: the main window asks before it deletes anything.
     f.shell.window->ShowPage(PageFirstEditor);
-    f.shell.window->editorPages().at(0)->markChanged();
+    f.shell.window->editorPage(0)->markChanged();
     f.check(1);
     f.check(3);
     f.shell.reporter.answer(true);  // delete the selected forms?
@@ -141,7 +141,7 @@ TEST(BatchDialog, ModifyChangesEveryCheckedFormAndOnlyFieldsOfTheSameNameAndType
     EXPECT_EQ(f.shell.forms.at(1).title, "title f1");
     EXPECT_EQ(f.batch->list()->text(0, 2), "New title");
     EXPECT_TRUE(f.batch->list()->isChecked(0) && f.batch->list()->isChecked(2));
-    EXPECT_EQ(f.shell.window->editorPages().at(2)->shownName(), "f2");
+    EXPECT_EQ(f.shell.window->editorPage(2)->shownName(), "f2");
     EXPECT_EQ(f.shell.storage.formSaves, savesBefore); // saved by the next operation that saves
 }
 

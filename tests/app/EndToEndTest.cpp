@@ -313,7 +313,7 @@ TEST_F(EndToEnd, SaveFillAndSubmitAPageWithTheHotKeys) {
     EXPECT_EQ(field(form, "pass"), "s3cret");
     EXPECT_EQ(field(form, "go"), "not selected");
     QThread::msleep(500);
-    screenshot("main-window.png", {QString::fromLatin1(mainWindow)});
+    screenshot("editor-page.png", {QString::fromLatin1(mainWindow)});
 
     // A fresh copy of the page is empty; Ctrl+Alt+F writes the saved values into it.
     openPage(browser);

@@ -40,6 +40,7 @@ public:
     QList<FillMode> fills;
     void CaptureWebForm() override { ++captures; }
     void FillWebForm(FillMode mode, int) override { fills << mode; }
+    void OpenFormPage(int) override {}
 };
 } // namespace
 
