@@ -2,6 +2,7 @@
 // for people who script their backups or move forms between machines.
 
 #include "CliSupport.h"
+#include "ProgramVersion.h"
 
 #include <QCoreApplication>
 
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
     const QString name = args.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         printUsage(commands, true);
+        return ExitOk;
+    }
+    if (name == QLatin1String("--version")) {
+        PrintOut("bramblequill-forms " BQ_VERSION_TEXT "\n");
         return ExitOk;
     }
     for (const Command& c : commands) {
