@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -47,6 +48,30 @@ TEST(Rijndael256, MatchesThePublishedKnownAnswerAndInvertsIt) {
     const auto enciphered = cipher.encrypt(plain);
     EXPECT_EQ(toHex(enciphered), "a49406115dfb30a40418aafa4869b7c6a886ff31602a7dd19c889dc64f7e4e7a");
     EXPECT_EQ(toHex(cipher.decrypt(enciphered)), toHex(plain));
+}
+
+TEST(Rijndael256, DecipheringUndoesEncipheringForEveryByteValue) {
+    // Blocks and keys that between them put every byte value through every row of the tables.
+    std::mt19937 random(20261218);
+    for (int k = 0; k < 16; ++k) {
+        Rijndael256::Key key;
+        for (auto& b : key)
+            b = std::uint8_t(random());
+        const Rijndael256 cipher(key);
+        for (int n = 0; n < 256; ++n) {
+            Rijndael256::Block block;
+            for (std::size_t i = 0; i < block.size(); ++i)
+                block[i] = std::uint8_t(i % 2 ? random() : n + i);
+            const auto enciphered = cipher.encrypt(block);
+            ASSERT_NE(toHex(enciphered), toHex(block));
+            ASSERT_EQ(toHex(cipher.decrypt(enciphered)), toHex(block)) << k << " " << n;
+            Rijndael256::Block inPlace = block;
+            cipher.encryptBlock(inPlace.data(), inPlace.data());
+            ASSERT_EQ(toHex(inPlace), toHex(enciphered));
+            cipher.decryptBlock(inPlace.data(), inPlace.data());
+            ASSERT_EQ(toHex(inPlace), toHex(block));
+        }
+    }
 }
 
 TEST(CrtRandom, ReproducesTheRunTimeSequence) {
