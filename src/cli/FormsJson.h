@@ -3,11 +3,16 @@
 #include "FormList.h"
 
 #include <QByteArray>
+#include <cstdio>
 
 // JSON text for the tool's output. Keys keep a fixed order (Qt's JSON objects would sort them),
-// stored bytes are shown as UTF-8 text.
+// stored bytes are shown as UTF-8 text. Given a stream, the writer hands its text on in pieces as
+// it goes, so that a long list never has to be held whole; flush() passes on the rest.
 class JsonWriter {
 public:
+    JsonWriter() = default;
+    explicit JsonWriter(std::FILE* out) : m_out(out) {}
+
     JsonWriter& beginObject();
     JsonWriter& endObject();
     JsonWriter& beginArray();
@@ -16,16 +21,20 @@ public:
     JsonWriter& string(const QByteArray& utf8);
     JsonWriter& number(qint64 n);
     JsonWriter& boolean(bool b);
+    // The text not yet handed on: all of it when the writer has no stream.
     const QByteArray& text() const { return m_text; }
+    void flush();
 
 private:
     void separate();
+    void passOn();
 
+    std::FILE* m_out = nullptr;
     QByteArray m_text;
     bool m_needComma = false;
 };
 
 void WriteFieldJson(JsonWriter& json, const FormField& field);
 void WriteFormJson(JsonWriter& json, const FormRecord& form);
-// {"forms": [...]} with a trailing line end.
-QByteArray FormsToJson(const QList<FormRecord>& forms);
+// {"forms": [...]} with a trailing line end, of the forms from first on, to standard output.
+void PrintFormsJson(const QList<FormRecord>& forms, qsizetype first = 0);
