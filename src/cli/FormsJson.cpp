@@ -6,7 +6,7 @@
 namespace {
 
 // How much text a writer with a stream gathers before it hands it on.
-constexpr qsizetype kPieceBytes = 1 << 16;
+constexpr std::size_t kPieceBytes = 1 << 16;
 
 } // namespace
 
@@ -18,7 +18,7 @@ void JsonWriter::passOn() {
 void JsonWriter::flush() {
     if (!m_out)
         return;
-    std::fwrite(m_text.constData(), 1, size_t(m_text.size()), m_out);
+    std::fwrite(m_text.data(), 1, size_t(m_text.size()), m_out);
     std::fflush(m_out);
     m_text.clear();
 }
@@ -77,7 +77,7 @@ JsonWriter& JsonWriter::string(const QByteArray& utf8) {
         // Every byte of a multi-byte character is 0x80 or above, so only ASCII needs escaping.
         if (c != '"' && c != '\\' && uchar(c) >= 0x20)
             continue;
-        m_text.append(run, p - run);
+        m_text.append(run, std::size_t(p - run));
         run = p + 1;
         switch (c) {
         case '"':
@@ -101,7 +101,7 @@ JsonWriter& JsonWriter::string(const QByteArray& utf8) {
         }
         }
     }
-    m_text.append(run, end - run);
+    m_text.append(run, std::size_t(end - run));
     m_text += '"';
     m_needComma = true;
     passOn();
@@ -110,7 +110,7 @@ JsonWriter& JsonWriter::string(const QByteArray& utf8) {
 
 JsonWriter& JsonWriter::number(qint64 n) {
     separate();
-    m_text += QByteArray::number(n);
+    m_text += std::to_string(n);
     m_needComma = true;
     return *this;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <cstdio>
+#include <string>
 
 // JSON text for the tool's output. Keys keep a fixed order (Qt's JSON objects would sort them),
 // stored bytes are shown as UTF-8 text. Given a stream, the writer hands its text on in pieces as
@@ -22,7 +23,7 @@ public:
     JsonWriter& number(qint64 n);
     JsonWriter& boolean(bool b);
     // The text not yet handed on: all of it when the writer has no stream.
-    const QByteArray& text() const { return m_text; }
+    QByteArray text() const { return QByteArray(m_text.data(), qsizetype(m_text.size())); }
     void flush();
 
 private:
@@ -30,7 +31,7 @@ private:
     void passOn();
 
     std::FILE* m_out = nullptr;
-    QByteArray m_text;
+    std::string m_text; // appended to for every token: cheaper than a QByteArray
     bool m_needComma = false;
 };
 
