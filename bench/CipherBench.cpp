@@ -5,9 +5,12 @@
 // Both encipher and decipher the same buffer (16 MB unless given), taking turns, 15 times; the
 // best run of each counts. The reference is libcrypto's EVP interface with the processor's AES and vector
 // instructions switched off (OPENSSL_ia32cap=0, set here before the library starts), which is
-// its table-driven code. The goal is a ratio of at least 0.8 in both directions.
+// its table-driven code. The goal is a ratio of at least 0.8 in both directions, for the forms
+// cipher on its tables; the same is then shown on the processor's AES instructions, which the
+// program uses where it finds them.
 
 #include "FormsCipher.h"
+#include "Rijndael.h"
 
 #include <QByteArray>
 #include <chrono>
@@ -80,6 +83,8 @@ int main(int argc, char** argv) {
     cipher.ivHex = kIvHex;
     FormsCipher::Failure failure;
     QByteArray enciphered, deciphered, aesOut, aesBack;
+    // The forms cipher on the tables against AES in software: the goal's comparison.
+    Rijndael256::allowProcessorAes(false);
     const auto [ourEncrypt, aesEncrypt] = bestRates(
         plain.size(), [&] { enciphered = *cipher.encrypt(plain, &failure); }, [&] { aesOut = aes(plain, true); });
     const auto [ourDecrypt, aesDecrypt] = bestRates(
@@ -92,10 +97,29 @@ int main(int argc, char** argv) {
 
     std::printf("%lld MB, best of %d runs, OPENSSL_ia32cap=%s\n", static_cast<long long>(plain.size() / 1000000), kRuns,
                 std::getenv("OPENSSL_ia32cap"));
-    std::printf("%-10s %22s %22s %8s\n", "", "Rijndael-256 (forms)", "AES-256-CBC (software)", "ratio");
+    std::printf("%-10s %22s %22s %8s\n", "", "Rijndael-256, tables", "AES-256-CBC, software", "ratio");
     std::printf("%-10s %17.0f MB/s %17.0f MB/s %8.2f\n", "encipher", ourEncrypt, aesEncrypt, ourEncrypt / aesEncrypt);
     std::printf("%-10s %17.0f MB/s %17.0f MB/s %8.2f\n", "decipher", ourDecrypt, aesDecrypt, ourDecrypt / aesDecrypt);
     const bool met = ourEncrypt >= 0.8 * aesEncrypt && ourDecrypt >= 0.8 * aesDecrypt;
     std::printf("goal (ratio >= 0.8 both ways): %s\n", met ? "met" : "NOT met");
+
+    // What the program uses where the processor has AES instructions.
+    if (Rijndael256::processorAesAvailable()) {
+        Rijndael256::allowProcessorAes(true);
+        QByteArray fast, back;
+        const auto [fastEncrypt, aesEncryptAgain] = bestRates(
+            plain.size(), [&] { fast = *cipher.encrypt(plain, &failure); }, [&] { aesOut = aes(plain, true); });
+        const auto [fastDecrypt, aesDecryptAgain] = bestRates(
+            plain.size(), [&] { back = *cipher.decrypt(fast, &failure); }, [&] { aesBack = aes(aesOut, false); });
+        if (fast != enciphered || back != plain) {
+            std::fprintf(stderr, "the two ways of the forms cipher differ\n");
+            return 1;
+        }
+        std::printf("\n%-10s %22s %22s %8s\n", "", "Rijndael-256, AES-NI", "AES-256-CBC, software", "ratio");
+        std::printf("%-10s %17.0f MB/s %17.0f MB/s %8.2f\n", "encipher", fastEncrypt, aesEncryptAgain,
+                    fastEncrypt / aesEncryptAgain);
+        std::printf("%-10s %17.0f MB/s %17.0f MB/s %8.2f\n", "decipher", fastDecrypt, aesDecryptAgain,
+                    fastDecrypt / aesDecryptAgain);
+    }
     return 0;
 }

@@ -1,5 +1,10 @@
 #include "Rijndael.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BQ_PROCESSOR_AES 1
+#include <immintrin.h>
+#endif
+
 namespace {
 
 using Byte = std::uint8_t;
@@ -202,12 +207,101 @@ Rijndael256::Rijndael256(const Key& key, const Block& mask) : Rijndael256(key) {
     }
 }
 
+#ifdef BQ_PROCESSOR_AES
+namespace {
+
+// The instructions shift the rows of a 128-bit block (by 0, 1, 2, 3 columns); the 256-bit block
+// shifts them by 0, 1, 3, 4. Before each round the bytes are moved so that the instruction's own
+// shift lands them where the wide shift would: every byte either stays in its half or swaps with
+// the byte at the same place in the other half (the blend), then moves within its half (the
+// shuffle). Bytes whose blend mask has its top bit set come from the other half.
+#define BQ_AES_TARGET __attribute__((target("aes,sse4.1")))
+
+BQ_AES_TARGET inline __m128i mask(const signed char (&bytes)[16]) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+constexpr signed char kForwardBlend[16] = {0, -128, -128, -128, 0, 0, -128, -128, 0, 0, -128, -128, 0, 0, 0, -128};
+constexpr signed char kForwardShuffle[16] = {0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3};
+constexpr signed char kInverseBlend[16] = {0, 0, 0, -128, 0, 0, -128, -128, 0, 0, -128, -128, 0, -128, -128, -128};
+constexpr signed char kInverseShuffle[16] = {0, 1, 14, 15, 4, 5, 2, 3, 8, 9, 6, 7, 12, 13, 10, 11};
+
+BQ_AES_TARGET inline __m128i keyHalf(const Word* keys, int round, int half) {
+    // Four columns of a round key in memory are the bytes of half a block (x86 is little-endian).
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + 8 * round + 4 * half));
+}
+
+template <bool kInverse> BQ_AES_TARGET void aesRounds(const Word* keys, const std::uint8_t* in, std::uint8_t* out) {
+    const __m128i blend = mask(kInverse ? kInverseBlend : kForwardBlend);
+    const __m128i shuffle = mask(kInverse ? kInverseShuffle : kForwardShuffle);
+    __m128i lo = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), keyHalf(keys, 0, 0));
+    __m128i hi = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16)), keyHalf(keys, 0, 1));
+    for (int round = 1; round <= 14; ++round) {
+        const __m128i a = _mm_shuffle_epi8(_mm_blendv_epi8(lo, hi, blend), shuffle);
+        const __m128i b = _mm_shuffle_epi8(_mm_blendv_epi8(hi, lo, blend), shuffle);
+        if (round < 14) {
+            lo = kInverse ? _mm_aesdec_si128(a, keyHalf(keys, round, 0)) : _mm_aesenc_si128(a, keyHalf(keys, round, 0));
+            hi = kInverse ? _mm_aesdec_si128(b, keyHalf(keys, round, 1)) : _mm_aesenc_si128(b, keyHalf(keys, round, 1));
+        } else {
+            lo = kInverse ? _mm_aesdeclast_si128(a, keyHalf(keys, round, 0))
+                          : _mm_aesenclast_si128(a, keyHalf(keys, round, 0));
+            hi = kInverse ? _mm_aesdeclast_si128(b, keyHalf(keys, round, 1))
+                          : _mm_aesenclast_si128(b, keyHalf(keys, round, 1));
+        }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), hi);
+}
+
+bool detectProcessorAes() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
+}
+
+const bool kProcessorAes = detectProcessorAes();
+bool processorAesAllowed = true;
+
+} // namespace
+#endif
+
+bool Rijndael256::processorAesAvailable() {
+#ifdef BQ_PROCESSOR_AES
+    return kProcessorAes;
+#else
+    return false;
+#endif
+}
+
+void Rijndael256::allowProcessorAes(bool allowed) {
+#ifdef BQ_PROCESSOR_AES
+    processorAesAllowed = allowed;
+#else
+    (void)allowed;
+#endif
+}
+
 void Rijndael256::encryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
+#ifdef BQ_PROCESSOR_AES
+    if (kProcessorAes && processorAesAllowed)
+        return aesRounds<false>(m_encryptKeys, in, out);
+#endif
+    encryptWithTables(in, out);
+}
+
+void Rijndael256::decryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
+#ifdef BQ_PROCESSOR_AES
+    if (kProcessorAes && processorAesAllowed)
+        return aesRounds<true>(m_decryptKeys, in, out);
+#endif
+    decryptWithTables(in, out);
+}
+
+void Rijndael256::encryptWithTables(const std::uint8_t* in, std::uint8_t* out) const {
     static_assert(kRounds == 14 && kColumns == 8, "the rounds are written out for 14 rounds of 8 columns");
     BQ_RUN_CIPHER(BQ_FORWARD_ROUND, forwardColumn, lastForwardColumn, m_encryptKeys, in, out);
 }
 
-void Rijndael256::decryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
+void Rijndael256::decryptWithTables(const std::uint8_t* in, std::uint8_t* out) const {
     BQ_RUN_CIPHER(BQ_INVERSE_ROUND, inverseColumn, lastInverseColumn, m_decryptKeys, in, out);
 }
 

@@ -28,7 +28,16 @@ public:
     void encryptBlock(const std::uint8_t* in, std::uint8_t* out) const;
     void decryptBlock(const std::uint8_t* in, std::uint8_t* out) const;
 
+    // Where the processor has AES instructions, the rounds run on them (each half of the block
+    // through one instruction after a byte shuffle that makes up for the wider block's row
+    // shifts); otherwise, or when switched off here (for tests and benchmarks), on the tables.
+    static bool processorAesAvailable();
+    static void allowProcessorAes(bool allowed);
+
 private:
+    void encryptWithTables(const std::uint8_t* in, std::uint8_t* out) const;
+    void decryptWithTables(const std::uint8_t* in, std::uint8_t* out) const;
+
     static constexpr int kRounds = 14;
     static constexpr int kColumns = 8;
     // The round keys as columns, round 0 first; for deciphering, the inner rounds' keys are passed
