@@ -4,12 +4,13 @@
 //
 // Forms files of 1,000, 10,000 and 100,000 forms (LARGEST_FORMS caps them) of ten fields each go
 // through `show`, `export` and `show --encrypted`, and a CSV file of a million one-field records
-// (ten times LARGEST_FORMS) through `import-csv --into`. Each run is
+// (ten times LARGEST_FORMS) through `import-csv`, with and without `--into`. Each run is
 // timed and its peak resident memory taken from the kernel; "extra" is that peak less the tool's
 // own with an empty forms file. "forms" is the heap the forms themselves take once read (measured
 // here, by reading the same file with the same code), and the ratio is what is left of the extra
 // beyond them over the input's size: the goal is a ratio of at most 3.
 
+#include "CsvImport.h"
 #include "FileIo.h"
 #include "FormList.h"
 #include "FormsCodec.h"
@@ -121,6 +122,27 @@ qint64 formsHeap(const QString& path) {
     return heapInUse() - before;
 }
 
+// The heap that the forms an import of the CSV file makes take, imported here the way the tool does.
+qint64 importedFormsHeap(const QString& path, const QByteArray& title, const QByteArray& url) {
+    class Accept : public CsvImportChoice {
+    public:
+        Accept(const QByteArray& title, const QByteArray& url) : m_title(title), m_url(url) {}
+        bool chooseImport(QList<CsvColumn>& columns, CsvImportSettings& settings) override {
+            settings.title = m_title;
+            settings.url = m_url;
+            return AcceptImportSettings(settings, columns, reporter);
+        }
+        SilentReporter reporter;
+
+    private:
+        QByteArray m_title, m_url;
+    } choice(title, url);
+    const qint64 before = heapInUse();
+    FormList forms;
+    ImportCsv(path, forms, choice, 1, choice.reporter);
+    return heapInUse() - before;
+}
+
 double megabytes(qint64 bytes) {
     return double(bytes) / (1024.0 * 1024.0);
 }
@@ -179,12 +201,16 @@ int main(int argc, char** argv) {
             out.write("user" + QByteArray::number(i) + "\r\n");
     }
     const QByteArray into = file(QStringLiteral("imported.dat"));
-    const Run import =
-        runTool({"import-csv", csv.toUtf8(), "--title", "Sign in", "--url", "https://example.test/", "--into", into});
+    const QByteArray title = "Sign in", url = "https://example.test/";
+    const Run import = runTool({"import-csv", csv.toUtf8(), "--title", title, "--url", url});
+    const Run importInto = runTool({"import-csv", csv.toUtf8(), "--title", title, "--url", url, "--into", into});
     const qint64 csvBytes = QFileInfo(csv).size();
     const qint64 made = QFileInfo(QString::fromUtf8(into)).size();
-    std::printf("\nimport-csv of %lld one-field records (the forms file made: %.1f MB)\n",
+    const qint64 formsBytes = importedFormsHeap(csv, title, url);
+    std::printf("\nimport-csv of %lld one-field records; with --into the forms file made (%.1f MB) is held\n"
+                "whole before it is written, and counts with the forms\n",
                 static_cast<long long>(records), megabytes(made));
-    report("import-csv --into", records, csvBytes, formsHeap(QString::fromUtf8(into)), import, baseline);
+    report("import-csv", records, csvBytes, formsBytes, import, baseline);
+    report("import-csv --into", records, csvBytes, formsBytes + made, importInto, baseline);
     return 0;
 }
