@@ -4,7 +4,6 @@
 #include "Reporter.h"
 #include "Rijndael.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
