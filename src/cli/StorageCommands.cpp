@@ -85,7 +85,7 @@ int runShowOrExport(const QStringList& argv, bool isExport) {
         return ExitFailed;
     if (isExport)
         return storage.SaveForms(args.positional[1]) ? ExitOk : ExitFailed;
-    PrintOut(FormsToJson(storage.forms.forms()));
+    PrintFormsJson(storage.forms.forms());
     return ExitOk;
 }
 
