@@ -312,8 +312,12 @@ inline constexpr const char* kPageHelperScript = R"JS(
 inline constexpr const char* kPageQuietScript = R"JS(
 (() => {
   if (typeof getEventListeners !== 'function') return false;
-  // Events that no write or click sets off.
-  const harmless = new Set(['load', 'DOMContentLoaded', 'readystatechange', 'beforeunload', 'unload', 'pagehide',
+  // Events that no write or click of a run held ahead sets off (its clicks, on boxes, lists and
+  // texts outside links, labels and buttons, send nothing but the click itself, focus nothing and
+  // submit nothing).
+  const harmless = new Set(['submit', 'reset', 'formdata', 'invalid', 'focus', 'blur', 'focusin', 'focusout',
+    'mousedown', 'mouseup', 'mousemove', 'mouseover', 'mouseout', 'mouseenter', 'mouseleave', 'pointerdown',
+    'pointerup', 'pointermove', 'pointerover', 'pointerout', 'pointerenter', 'pointerleave', 'pointercancel', 'load', 'DOMContentLoaded', 'readystatechange', 'beforeunload', 'unload', 'pagehide',
     'pageshow', 'visibilitychange', 'resize', 'scroll', 'scrollend', 'wheel', 'message', 'messageerror', 'storage',
     'popstate', 'hashchange', 'online', 'offline', 'error', 'unhandledrejection', 'rejectionhandled', 'keydown',
     'keyup', 'keypress', 'touchstart', 'touchmove', 'touchend', 'touchcancel', 'contextmenu', 'copy', 'cut',

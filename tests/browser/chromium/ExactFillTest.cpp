@@ -354,6 +354,11 @@ const read = () => __log.push(document.getElementsByName('first')[0].value + '|'
         {"on the list's change",
          fields + "<script>document.getElementsByName('list')[0].onchange = read</script>",
          {"Ann|1|Lee"}},
+        // Listeners of events the fill does not set off leave the writes free to move, and hear nothing.
+        {"on focus, mouse and submit",
+         fields + "<script>for (const t of ['focusin', 'mousedown', 'pointerdown', "
+                  "'submit']) document.addEventListener(t, read)</script>",
+         {}},
         // Not a listener: a hidden input's value is its attribute, and an observer sees it change.
         {"a mutation observer of a hidden input",
          fields + "<script>new MutationObserver(read).observe(document.getElementsByName('h')[0], "
