@@ -174,6 +174,13 @@ check_tool() {
     [ "$out" = "bramblequill $BQ_VERSION" ] || fail "bramblequill --version says '$out'"
     out=$(env -u DISPLAY "$usr/bin/bramblequill" --help) || fail "bramblequill --help failed"
     grep -q "^Usage: bramblequill" <<<"$out" || fail "bramblequill --help: $out"
+    # The installed program finds its help pages beside it, not in the sources.
+    if [ -f "$BQ_SOURCE_DIR/resources/help/contents.txt" ]; then
+        local help
+        help=$(sed -n 's/^Help pages: //p' <<<"$out")
+        [ "$help" = "$(cd "$usr/share/bramblequill/help" && pwd -P)" ] ||
+            fail "the installed program reads its help pages from '$help', not $usr/share/bramblequill/help"
+    fi
     # The installed tool works on its own, away from the build tree.
     local dir
     dir=$(mktemp -d)

@@ -1,6 +1,8 @@
 #include "CMainApp.h"
+#include "HelpContents.h"
 #include "ProgramVersion.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,10 @@ int main(int argc, char** argv) {
     // Answered before any window system is needed, so that they work without a display.
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
+        // Where the Help page reads its pages from, for a user (or a package) checking an install.
+        QCoreApplication app(argc, argv);
+        const QString help = HelpFolder();
+        std::printf("Help pages: %s\n", help.isEmpty() ? "not found" : qPrintable(help));
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
