@@ -708,6 +708,12 @@ int CMainWindow::forcedFormIndex() const {
 void CMainWindow::onHotKey(int id) {
     if (!m_webCommands)
         return;
+    // Refused like the toolbar's and the tray's commands while a browser command or a batch submit
+    // runs: the batch fills the forms one by one between its waits.
+    if (m_browserCommandRunning) {
+        QApplication::beep();
+        return;
+    }
     switch (id) {
     case HotKeySaveId:
         m_webCommands->CaptureWebForm();

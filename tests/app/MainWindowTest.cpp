@@ -52,6 +52,7 @@ TEST(MainWindow, StartsOnTheSettingsPageWithTheToolsTreeAndEveryPageRegistered) 
     EXPECT_TRUE(w.isPressed(CmdTools));
     EXPECT_EQ(shell.treeTexts(), QStringList({"Settings", "Form filling settings", "Forms list", "  bank", "  mail"}));
     EXPECT_EQ(w.windowTitle(), "Bramble Quill");
+    EXPECT_EQ(shell.tree()->accessibleName(), "Navigation") << "a screen reader names the tree";
     // Each page on show sets the window's limits from its own minimum size: the splitter keeps
     // that much width for the page, and the window cannot shrink below the page, the tree and a
     // margin.
