@@ -21,7 +21,9 @@
 #include <QCursor>
 #include <QLabel>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -266,12 +268,27 @@ void CMainWindow::buildToolBar() {
         action->setCheckable(true);
         action->setData(b.command);
         m_buttons.insert(b.command, action);
-        connect(action, &QAction::triggered, this, [this, action](bool checked) {
-            // A button is pressed by its command, not by the click.
-            action->setChecked(!checked);
+        // Every way of pressing a button toggles its action first (a click, a shortcut, an
+        // assistive tool's "Toggle"): the toggle runs the command, and the button shows as pressed
+        // only when the command presses it.
+        connect(action, &QAction::toggled, this, [this, action](bool checked) {
+            if (m_settingButtons)
+                return;
+            {
+                const QScopedValueRollback guard(m_settingButtons, true);
+                action->setChecked(!checked);
+            }
             runCommand(action->data().toInt());
         });
+        // Reachable from the keyboard (F6, then Tab and Space) like any other control.
+        if (QWidget* button = m_toolBar->widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
     }
+    auto* intoToolBar = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    connect(intoToolBar, &QShortcut::activated, this, [this] {
+        if (QWidget* first = m_toolBar->widgetForAction(m_buttons.value(CmdTools)))
+            first->setFocus(Qt::ShortcutFocusReason);
+    });
     setLockButtonLocked(formsLocked());
     pressButton(CmdTools);
 }
@@ -282,6 +299,7 @@ bool CMainWindow::isPressed(int command) const {
 }
 
 void CMainWindow::pressButton(int command) {
+    const QScopedValueRollback guard(m_settingButtons, true);
     for (int c : kPressable)
         if (QAction* a = m_buttons.value(c))
             a->setChecked(false);
@@ -290,6 +308,7 @@ void CMainWindow::pressButton(int command) {
 }
 
 void CMainWindow::releaseButton(int command) {
+    const QScopedValueRollback guard(m_settingButtons, true);
     if (QAction* a = m_buttons.value(command))
         a->setChecked(false);
 }

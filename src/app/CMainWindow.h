@@ -184,4 +184,6 @@ private:
     bool m_browserCommandRunning = false;
     // A later start that came while this copy was still starting up.
     bool m_secondStartPending = false;
+    // The program itself pressing or releasing toolbar buttons (not a user's press).
+    bool m_settingButtons = false;
 };

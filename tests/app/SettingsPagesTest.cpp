@@ -11,6 +11,7 @@
 #include "Storage.h"
 #include "TempFolder.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,8 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -471,4 +474,33 @@ TEST(MessageBoxes, EnterPressesTheFocusedButton) {
         QTest::keyClick(box.yesButton(), Qt::Key_Return);
     });
     EXPECT_EQ(box.exec(), QDialog::Accepted);
+}
+
+TEST(ToolBar, ButtonsRunTheirCommandsFromTheKeyboardAndTheAccessibilityAction) {
+    Shell shell;
+    CMainWindow& w = shell.start();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    auto* help = qobject_cast<QToolButton*>(w.toolBar()->widgetForAction(w.toolButton(CmdHelpPages)));
+    auto* tools = qobject_cast<QToolButton*>(w.toolBar()->widgetForAction(w.toolButton(CmdTools)));
+    ASSERT_TRUE(help && tools);
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(help);
+    ASSERT_TRUE(accessible && accessible->actionInterface());
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Help");
+    const QStringList actions = accessible->actionInterface()->actionNames();
+    ASSERT_FALSE(actions.isEmpty());
+    accessible->actionInterface()->doAction(actions.first());
+    QApplication::processEvents();
+    EXPECT_EQ(w.leftPanel()->variant(), TreeVariant::Help);
+    EXPECT_TRUE(w.isPressed(CmdHelpPages));
+    EXPECT_TRUE(help->isChecked());
+
+    QTest::keyClick(&w, Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget(), tools);
+    QTest::keyClick(tools, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(w.leftPanel()->variant(), TreeVariant::Tools);
+    EXPECT_TRUE(w.isPressed(CmdTools));
+    EXPECT_FALSE(w.isPressed(CmdHelpPages));
 }
