@@ -116,6 +116,7 @@ CWindowProxySettings::CWindowProxySettings(AppSettings& settings, SettingsHost& 
         label->setBuddy(m_hotKeys[i]);
         m_hotKeyNotes[i] = new QLabel(hotKeyGroup);
         m_hotKeyNotes[i]->setObjectName(QStringLiteral("hotkeynote%1").arg(kHotKeyIds[i]));
+        m_hotKeyNotes[i]->hide();
         QPalette warning = m_hotKeyNotes[i]->palette();
         warning.setColor(QPalette::WindowText, Qt::darkRed);
         m_hotKeyNotes[i]->setPalette(warning);
@@ -196,6 +197,7 @@ QLabel* CWindowProxySettings::hotKeyNote(int id) const {
 void CWindowProxySettings::showHotKeyResult(int id, HotKeyRegistration result) {
     if (QLabel* note = hotKeyNote(id)) {
         note->setText(hotKeyNoteText(result));
+        note->setVisible(!note->text().isEmpty());
         if (QWidget* control = hotKeyControl(id))
             control->setAccessibleDescription(note->text());
     }
