@@ -55,13 +55,13 @@ CWindowProxySettings::CWindowProxySettings(AppSettings& settings, SettingsHost& 
     setObjectName(QStringLiteral("CWindowProxySettings"));
     auto* layout = new QVBoxLayout(this);
 
-    m_startAtLogin = new QCheckBox(QStringLiteral("Start at login"), this);
+    m_startAtLogin = new QCheckBox(QStringLiteral("&Start at login"), this);
     m_startAtLogin->setObjectName(QStringLiteral("check694"));
     layout->addWidget(m_startAtLogin);
 
     auto* protectGroup = new QGroupBox(this);
     auto* protectGrid = new QGridLayout(protectGroup);
-    m_protect = new QCheckBox(QStringLiteral("Protect with password"), protectGroup);
+    m_protect = new QCheckBox(QStringLiteral("&Protect with password"), protectGroup);
     m_protect->setObjectName(QStringLiteral("check697"));
     m_protectEdit = passwordEdit(QStringLiteral("Protect with password"), "edit698", protectGroup);
     m_protectConfirm = passwordEdit(QStringLiteral("(re-enter password)"), "edit699", protectGroup);
@@ -84,10 +84,10 @@ CWindowProxySettings::CWindowProxySettings(AppSettings& settings, SettingsHost& 
     notePalette.setColor(QPalette::Window, notePalette.color(QPalette::Button));
     notePalette.setColor(QPalette::WindowText, Qt::blue);
     m_lockNote->setPalette(notePalette);
-    m_unlock = new QPushButton(QStringLiteral("Unlock"), encryptionGroup);
+    m_unlock = new QPushButton(QStringLiteral("Un&lock"), encryptionGroup);
     m_unlock->setObjectName(QStringLiteral("button1094"));
     m_encryption =
-        new QCheckBox(QStringLiteral("Forms Encryption (AES/Rijndael 256-bit key encryption)"), encryptionGroup);
+        new QCheckBox(QStringLiteral("Forms &Encryption (AES/Rijndael 256-bit key encryption)"), encryptionGroup);
     m_encryption->setObjectName(QStringLiteral("check681"));
     m_encryptionEdit = passwordEdit(QStringLiteral("password"), "edit701", encryptionGroup);
     m_encryptionConfirm = passwordEdit(QStringLiteral("confirmation"), "edit702", encryptionGroup);
@@ -108,8 +108,10 @@ CWindowProxySettings::CWindowProxySettings(AppSettings& settings, SettingsHost& 
     auto* hotKeyGrid = new QGridLayout(hotKeyGroup);
     const QString names[3] = {QStringLiteral("Save web form"), QStringLiteral("Fill web form"),
                               QStringLiteral("Fill and submit")};
+    const QString mnemonics[3] = {QStringLiteral("Save &web form"), QStringLiteral("&Fill web form"),
+                                  QStringLiteral("Fill and s&ubmit")};
     for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel(names[i], hotKeyGroup);
+        auto* label = new QLabel(mnemonics[i], hotKeyGroup);
         m_hotKeys[i] = new HotKeyEdit(hotKeyGroup);
         m_hotKeys[i]->setObjectName(QStringLiteral("hotkey%1").arg(kHotKeyIds[i]));
         m_hotKeys[i]->setAccessibleName(names[i]);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -503,4 +504,18 @@ TEST(ToolBar, ButtonsRunTheirCommandsFromTheKeyboardAndTheAccessibilityAction) {
     EXPECT_EQ(w.leftPanel()->variant(), TreeVariant::Tools);
     EXPECT_TRUE(w.isPressed(CmdTools));
     EXPECT_FALSE(w.isPressed(CmdHelpPages));
+}
+
+TEST(SaveCommand, AFailedSaveIsNotReportedAsSaved) {
+    TempFolder folder;
+    FileShell shell(folder);
+    CMainWindow& w = shell.start();
+    w.runCommand(CmdSave);
+    EXPECT_EQ(shell.reporter.texts().last(), "All settings have been saved.");
+    QFile::remove(folder.file("settings.dat"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("settings.dat")); // nothing can be written there now
+    shell.reporter.clear();
+    w.runCommand(CmdSave);
+    EXPECT_FALSE(shell.reporter.texts().contains("All settings have been saved."));
+    EXPECT_EQ(shell.reporter.texts().last(), "The settings could not all be saved.");
 }
