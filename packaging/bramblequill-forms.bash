@@ -4,7 +4,7 @@ _bramblequill_forms() {
     local cur prev
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="show export encrypt settings capture fill import-csv update-csv --help --version"
+    local commands="show export encrypt settings set capture fill import-csv update-csv --help --version"
 
     if [ "$COMP_CWORD" -eq 1 ]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
@@ -28,7 +28,7 @@ _bramblequill_forms() {
     case ${COMP_WORDS[1]} in
     show | export) options="--format --encrypted --settings" ;;
     encrypt) options="--settings" ;;
-    settings) options="" ;;
+    settings | set) options="" ;;
     capture) options="--devtools --launch --headless --settings" ;;
     fill) options="--form --submit --devtools --launch --headless --settings" ;;
     import-csv) options="--typed --form-name --title --title-column --url --url-column --fill-action
