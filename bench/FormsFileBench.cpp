@@ -75,13 +75,25 @@ void LoadEncryptedFormsText(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(LoadPlainForms)->RangeMultiplier(2)->Range(12500, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(ImportOlderForms)->RangeMultiplier(2)->Range(12500, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(LoadPlainForms)
+    ->RangeMultiplier(2)
+    ->Range(12500, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(ImportOlderForms)
+    ->RangeMultiplier(2)
+    ->Range(12500, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(LoadEmptyNames)
     ->RangeMultiplier(2)
     ->Range(1000, 8000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNSquared);
-BENCHMARK(LoadEncryptedFormsText)->RangeMultiplier(2)->Range(12500, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(LoadEncryptedFormsText)
+    ->RangeMultiplier(2)
+    ->Range(12500, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();

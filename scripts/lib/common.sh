@@ -9,7 +9,7 @@ BQ_PACKAGES=(
     qt6-base-dev qt6-websockets-dev libgl-dev libxcb1-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
     chromium xvfb xauth openbox trayer xdotool x11-utils
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-format
     qt6-svg-dev desktop-file-utils appstream man-db file dpkg-dev lintian
 )
 
@@ -38,7 +38,23 @@ bq_install_packages() {
 
 # Builds into build/ (or $BQ_BUILD_DIR).
 bq_build() {
-    bq_build_in "${BQ_BUILD_DIR:-$BQ_ROOT/build}" all
+    bq_build_in "${BQ_BUILD_DIR:-$BQ_ROOT/build}" all -DBQ_WERROR=${BQ_WERROR:-OFF}
+}
+
+# Fails, naming the files, when clang-format would change a tracked C++ file.
+bq_check_format() {
+    local -a files
+    mapfile -t files < <(git -C "$BQ_ROOT" ls-files '*.cpp' '*.h')
+    local -a unformatted=()
+    local f
+    for f in "${files[@]}"; do
+        clang-format --dry-run --Werror "$BQ_ROOT/$f" >/dev/null 2>&1 || unformatted+=("$f")
+    done
+    if [ ${#unformatted[@]} -gt 0 ]; then
+        echo "error: these files are not formatted as .clang-format says (run clang-format -i on them):" >&2
+        printf '  %s\n' "${unformatted[@]}" >&2
+        return 1
+    fi
 }
 
 # bq_build_in DIR TARGET [CMAKE OPTIONS...]: configures DIR with the options and builds TARGET there.

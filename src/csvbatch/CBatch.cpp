@@ -221,8 +221,8 @@ void CBatch::Submit() {
     m_host.setSubmitRunning(true);
     m_lastSubmit = RunBatchSubmit(
         forms, delaySeconds * 1000, FillMode(mode), *browsers, *fillTarget,
-        [this](int index, FillMode fillMode) { m_host.requestFill(index, fillMode); }, m_host.waiter(), m_reporter, progress,
-        m_timings);
+        [this](int index, FillMode fillMode) { m_host.requestFill(index, fillMode); }, m_host.waiter(), m_reporter,
+        progress, m_timings);
     m_host.setSubmitRunning(false);
     progress.finished();
     progress.hide();

@@ -62,5 +62,9 @@ struct AppSettings {
 
 // A hot key value: the virtual-key code in the high half, the hot-key control's flags in the low.
 enum HotKeyFlag : quint32 { HotKeyShift = 1, HotKeyCtrl = 2, HotKeyAlt = 4, HotKeyExtended = 8 };
-inline quint32 HotKeyCode(quint32 hotKey) { return hotKey >> 16; }
-inline quint32 HotKeyFlags(quint32 hotKey) { return hotKey & 0xFFFF; }
+inline quint32 HotKeyCode(quint32 hotKey) {
+    return hotKey >> 16;
+}
+inline quint32 HotKeyFlags(quint32 hotKey) {
+    return hotKey & 0xFFFF;
+}

@@ -5,7 +5,6 @@
 #include "FormsCipher.h"
 
 #include <QCryptographicHash>
-
 #include <ctime>
 
 QByteArray Sha256Hex(const QByteArray& text) {

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-
 #include <initializer_list>
 
 // One field of a saved form. Strings are the bytes taken from the page, kept as they are.

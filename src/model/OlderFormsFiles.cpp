@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr qsizetype kV10Preamble = 61;   // bytes before the length of the ignored block
-constexpr qsizetype kV10Gap = 24;        // bytes between that block and the number of forms
+constexpr qsizetype kV10Preamble = 61; // bytes before the length of the ignored block
+constexpr qsizetype kV10Gap = 24;      // bytes between that block and the number of forms
 
 // A count must not be negative as a signed number, and the rest of the file must be able to hold it.
 quint32 readCount(ByteReader& r, qsizetype minRecordBytes) {

@@ -4,8 +4,7 @@
 
 namespace {
 
-template <typename Drop>
-QByteArray trimmed(const QByteArray& text, Drop drop) {
+template <typename Drop> QByteArray trimmed(const QByteArray& text, Drop drop) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && drop(text.at(begin)))

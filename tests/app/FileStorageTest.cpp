@@ -3,8 +3,8 @@
 #include "Storage.h"
 #include "TempFolder.h"
 
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
 
 TEST(FileStorage, FormsAndPlacementSurviveARestart) {
     TempFolder folder;

@@ -20,7 +20,8 @@ TEST(Ownership, EveryWidgetAndTheTrayGoWithTheMainWindow) {
         icon = w.trayIcon();
         ASSERT_TRUE(menu);
         ASSERT_TRUE(icon);
-        for (PageNumber page : {PageFormsList, PageFirstEditor, PageFillSettings, PageAbout, PageHelp, PageCheckUpdates})
+        for (PageNumber page :
+             {PageFormsList, PageFirstEditor, PageFillSettings, PageAbout, PageHelp, PageCheckUpdates})
             shell.click(page);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

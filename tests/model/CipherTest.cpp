@@ -7,15 +7,13 @@
 #include "TempFolder.h"
 
 #include <QRegularExpression>
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace {
 
-template <typename A>
-A fromHex(const char* hex) {
+template <typename A> A fromHex(const char* hex) {
     const QByteArray bytes = QByteArray::fromHex(hex);
     A out{};
     EXPECT_EQ(size_t(bytes.size()), out.size());
@@ -23,8 +21,7 @@ A fromHex(const char* hex) {
     return out;
 }
 
-template <typename A>
-QByteArray toHex(const A& a) {
+template <typename A> QByteArray toHex(const A& a) {
     return QByteArray(reinterpret_cast<const char*>(a.data()), qsizetype(a.size())).toHex();
 }
 
@@ -41,8 +38,7 @@ FormsCipher cipherWithKeys() {
 } // namespace
 
 // Runs a check on the lookup tables and, where the processor has them, on its AES instructions.
-template <typename Check>
-void onEveryPath(Check check) {
+template <typename Check> void onEveryPath(Check check) {
     for (const bool processor : {false, true}) {
         if (processor && !Rijndael256::processorAesAvailable())
             continue;
@@ -163,9 +159,8 @@ TEST(EncryptionSecrets, VerifierAndKeysFollowThePasswordAndChangeWithEveryApply)
 
     // The verifier is reproducible from what settings.dat stores.
     CrtRandom random;
-    EXPECT_EQ(settings.passwordVerifier,
-              Sha256Hex(MixAndShuffle(Sha256Hex("secret"), Sha256Hex(settings.saltVerifier),
-                                      std::uint32_t(settings.seedVerifier), random)));
+    EXPECT_EQ(settings.passwordVerifier, Sha256Hex(MixAndShuffle(Sha256Hex("secret"), Sha256Hex(settings.saltVerifier),
+                                                                 std::uint32_t(settings.seedVerifier), random)));
 
     FormsCipher unlocked;
     EXPECT_FALSE(CheckEncryptionPassword("Secret", settings, unlocked)); // case matters

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <gtest/gtest.h>
-
 #include <limits>
 
 TEST(TextRules, LeadingNumberReadsLikeAtoi) {
@@ -27,12 +26,9 @@ TEST(TextRules, TheTwoTrimsNeverMix) {
     struct Case {
         QByteArray text, blanks, whiteSpace;
     } cases[] = {
-        {"  name  ", "name", "name"},
-        {"\t name\r\n", "\t name\r\n", "name"},
-        {" \tname", "\tname", "name"},
-        {"   ", "", ""},
-        {"a b", "a b", "a b"},
-        {"\vx\f", "\vx\f", "\vx\f"},
+        {"  name  ", "name", "name"},  {"\t name\r\n", "\t name\r\n", "name"},
+        {" \tname", "\tname", "name"}, {"   ", "", ""},
+        {"a b", "a b", "a b"},         {"\vx\f", "\vx\f", "\vx\f"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TrimBlanks(c.text), c.blanks) << c.text.constData();

@@ -1,12 +1,10 @@
 #include "ScriptedReporter.h"
 
-void ScriptedReporter::message(const QString& caption, const QString& heading, const QString& text,
-                               ReportIcon icon) {
+void ScriptedReporter::message(const QString& caption, const QString& heading, const QString& text, ReportIcon icon) {
     m_reports.append({false, caption, heading, text, icon});
 }
 
-bool ScriptedReporter::question(const QString& caption, const QString& heading, const QString& text,
-                                ReportIcon icon) {
+bool ScriptedReporter::question(const QString& caption, const QString& heading, const QString& text, ReportIcon icon) {
     m_reports.append({true, caption, heading, text, icon});
     return m_answers.isEmpty() ? false : m_answers.takeFirst();
 }

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 TempFolder::TempFolder() {

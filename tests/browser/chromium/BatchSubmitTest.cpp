@@ -63,7 +63,8 @@ protected:
                 progress.stop = true;
         };
         clock.start();
-        return RunBatchSubmit(forms, delayMs, FillModeFillSubmit, *set, fillTarget, fill, waiter, reporter, progress, timings);
+        return RunBatchSubmit(forms, delayMs, FillModeFillSubmit, *set, fillTarget, fill, waiter, reporter, progress,
+                              timings);
     }
     QList<QByteArray> submissions() const {
         QList<QByteArray> out;
