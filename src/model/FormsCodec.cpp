@@ -40,15 +40,16 @@ bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList
         form.name = names.make(form.name);
         read.appendForm(std::move(form));
     }
+    SharedStrings shared;
     for (int i = 0; i < read.count() && r.ok(); ++i)
-        ReadFieldGroup(r, read.fields(i));
+        ReadFieldGroup(r, read.fields(i), &shared);
     // The id table came later to the format: a file may end right after the field table.
     if (r.ok() && !r.atEnd()) {
         for (int i = 0; i < read.count() && r.ok(); ++i) {
             const quint32 m = r.count(kMinString);
             FieldList& fields = read.fields(i);
             for (quint32 j = 0; j < m && r.ok(); ++j) {
-                const QByteArray id = r.string();
+                const QByteArray id = shared.share(r.string());
                 // A table that lists more ids than the form has fields keeps the ones that fit.
                 if (j < quint32(fields.size()))
                     fields[qsizetype(j)].id = id;
