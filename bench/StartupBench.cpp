@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +33,7 @@ constexpr int kFieldsPerForm = 10;
 constexpr int kRuns = 3; // medians of this many
 
 // n forms of ten fields each, about 0.58 KB a form.
-qint64 writeForms(const QString& path, int n) {
+void writeForms(const QString& path, int n) {
     FormList forms;
     for (int i = 0; i < n; ++i) {
         const QByteArray number = QByteArray::number(i);
@@ -48,9 +49,7 @@ qint64 writeForms(const QString& path, int n) {
     }
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    const QByteArray data = EncodePlainForms(forms);
-    file.write(data);
-    return data.size();
+    file.write(EncodePlainForms(forms));
 }
 
 // Prints what the program would show, so that a failing start explains itself.
@@ -67,14 +66,20 @@ public:
     bool ask(QWidget*, const FormList&, const CWindowSavedNew::Setup&, Answer*) override { return false; }
 };
 
-// The process's peak resident memory so far.
+// The process's peak resident memory so far (VmHWM: since exec, unlike getrusage's, which keeps
+// the peak of the process that forked it).
 double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
-// One start and exit of the program on the data folder; prints "START_MS EXIT_MS START_PEAK_MB".
+// One start and exit of the program on the data folder; prints "START_MS EXIT_MS START_PEAK_MB
+// PEAK_MB".
 int child(const QString& folder, int expected) {
     QApplication::setQuitOnLastWindowClosed(false);
     QElapsedTimer clock;
@@ -102,7 +107,7 @@ int child(const QString& folder, int expected) {
     files.reset();
     storage.reset();
     const qint64 exited = clock.nsecsElapsed();
-    printf("%.1f %.1f %.1f\n", double(started) / 1e6, double(exited) / 1e6, startPeak);
+    printf("%.1f %.1f %.1f %.1f\n", double(started) / 1e6, double(exited) / 1e6, startPeak, peakMegabytes());
     fflush(stdout);
     // The rest of the process (Qt's own teardown) is the same at every size.
     _exit(0);
@@ -170,13 +175,10 @@ struct Figures {
 Figures measure(const QString& self, int n, qint64* fileBytes) {
     QTemporaryDir data;
     const QString formsPath = data.filePath(QStringLiteral("forms.dat"));
-    *fileBytes = writeForms(formsPath, n);
-    {
-        // A first start without settings.dat would leave forms.dat unread.
-        PrintingReporter reporter;
-        Storage first(data.path() + QLatin1Char('/'), reporter);
-        first.SaveSettings();
-    }
+    // Written by a process of its own: the forms made here would otherwise stay in this process's
+    // memory, which the tool's figure (its peak as a child of this one) includes.
+    runProcess({self, QStringLiteral("--write"), data.path(), QString::number(n)}, false);
+    *fileBytes = QFileInfo(formsPath).size();
     QList<double> start, exit, startPeak, peak, tool, toolPeak;
     for (int run = 0; run < kRuns; ++run) {
         const Run program = runProcess({self, QStringLiteral("--child"), data.path(), QString::number(n)}, true);
@@ -184,7 +186,7 @@ Figures measure(const QString& self, int n, qint64* fileBytes) {
         start.append(parts.value(0).toDouble());
         exit.append(parts.value(1).toDouble());
         startPeak.append(parts.value(2).toDouble());
-        peak.append(program.peakMb);
+        peak.append(parts.value(3).toDouble());
         const Run load = runProcess({QStringLiteral(BQ_FORMS_TOOL), QStringLiteral("export"), formsPath,
                                      data.filePath(QStringLiteral("out.dat"))},
                                     false);
@@ -198,6 +200,15 @@ Figures measure(const QString& self, int n, qint64* fileBytes) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 4 && QByteArray(argv[1]) == "--write") {
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        writeForms(folder + QStringLiteral("/forms.dat"), atoi(argv[3]));
+        // A first start without settings.dat would leave forms.dat unread.
+        PrintingReporter reporter;
+        Storage first(folder + QLatin1Char('/'), reporter);
+        first.SaveSettings();
+        return 0;
+    }
     if (argc == 4 && QByteArray(argv[1]) == "--child") {
         // Qt's notes on the offscreen platform (no tray, no size hints) would drown the table.
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {

@@ -12,8 +12,27 @@ constexpr qsizetype kMinString = 4;
 
 } // namespace
 
+namespace {
+
+// The encoded size, so that the file is built in one buffer rather than grown step by step.
+qsizetype plainFormsSize(const FormList& forms) {
+    qsizetype size = kFormsFileHeader.size() + 4;
+    for (const FormRecord& f : forms.forms()) {
+        size += 5 * 4 + f.name.size() + f.title.size() + f.url.size() + 2 * 4;
+        for (const FormField& field : f.fields) {
+            size += 4 * 4 + field.type.size() + field.name.size() + field.value.size() + 4 + 4 + field.id.size();
+            for (const QByteArray& option : field.options)
+                size += 4 + option.size();
+        }
+    }
+    return size;
+}
+
+} // namespace
+
 QByteArray EncodePlainForms(const FormList& forms) {
     ByteWriter w;
+    w.reserve(plainFormsSize(forms));
     w.raw(kFormsFileHeader);
     WriteFormAndFieldTables(w, forms);
     for (const FormRecord& f : forms.forms()) {
