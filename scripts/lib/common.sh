@@ -3,13 +3,14 @@
 
 BQ_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-# Everything the program, its tests and its benchmarks need, from Debian 12's archive.
+# Everything the program, its tests, its benchmarks and its package need, from Debian 12's archive.
 BQ_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-websockets-dev libgl-dev libxcb1-dev libx11-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
     chromium xvfb xauth openbox trayer xdotool x11-utils
     clang-14 libclang-rt-14-dev
+    qt6-svg-dev desktop-file-utils appstream man-db file dpkg-dev lintian
 )
 
 bq_as_root() {

@@ -51,3 +51,36 @@ void FileAppStorage::setEncryptionState(EncryptionState state) {
 void FileAppStorage::setFormsLockState(FormsLockState state) {
     m_storage.formsLockState = state;
 }
+
+bool FileAppStorage::LoadEncryptedForms(FormList& forms, Reporter& reporter) {
+    m_storage.setReporter(reporter);
+    if (&forms != &m_storage.forms)
+        m_storage.forms = forms;
+    const bool ok = m_storage.LoadEncryptedForms();
+    if (&forms != &m_storage.forms)
+        forms = m_storage.forms;
+    return ok;
+}
+
+bool FileAppStorage::SaveSettingsAndFormsFile(const AppSettings& settings, const FormList& forms, Reporter& reporter) {
+    m_storage.setReporter(reporter);
+    if (&settings != &m_storage.settings)
+        m_storage.settings = settings;
+    if (&forms != &m_storage.forms)
+        m_storage.forms = forms;
+    return m_storage.SaveSettingsAndFormsFile();
+}
+
+void FileAppStorage::MakeEncryptionSecrets(AppSettings& settings, const QByteArray& password) {
+    if (&settings != &m_storage.settings)
+        m_storage.settings = settings;
+    m_storage.MakeEncryptionSecrets(password);
+    if (&settings != &m_storage.settings)
+        settings = m_storage.settings;
+}
+
+bool FileAppStorage::CheckEncryptionPassword(const AppSettings& settings, const QByteArray& password) {
+    if (&settings != &m_storage.settings)
+        m_storage.settings = settings;
+    return m_storage.CheckEncryptionPassword(password);
+}

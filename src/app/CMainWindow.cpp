@@ -1,7 +1,9 @@
 #include "CMainWindow.h"
 
 #include "CPage.h"
+#include "CWindowFillSettings.h"
 #include "CWindowLeftPanel.h"
+#include "CWindowProxySettings.h"
 #include "CWindowRightPanel.h"
 #include "CWindowSaved.h"
 #include "CWindowSavedNewItem.h"
@@ -10,6 +12,7 @@
 #include "GlobalHotKeys.h"
 #include "HelpPages.h"
 #include "Images.h"
+#include "SettingsWiring.h"
 #include "SplitterBar.h"
 #include "TrayMenu.h"
 #include "WebFormCommands.h"
@@ -20,7 +23,9 @@
 #include <QCursor>
 #include <QLabel>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -150,6 +155,10 @@ void CMainWindow::InitMainWindow() {
     buildTray();
     placeWindow();
     m_showCount = 1;
+    if (m_secondStartPending) {
+        m_secondStartPending = false;
+        QMetaObject::invokeMethod(this, &CMainWindow::onSecondStart, Qt::QueuedConnection);
+    }
 }
 
 void CMainWindow::placeWindow() {
@@ -260,12 +269,27 @@ void CMainWindow::buildToolBar() {
         action->setCheckable(true);
         action->setData(b.command);
         m_buttons.insert(b.command, action);
-        connect(action, &QAction::triggered, this, [this, action](bool checked) {
-            // A button is pressed by its command, not by the click.
-            action->setChecked(!checked);
+        // Every way of pressing a button toggles its action first (a click, a shortcut, an
+        // assistive tool's "Toggle"): the toggle runs the command, and the button shows as pressed
+        // only when the command presses it.
+        connect(action, &QAction::toggled, this, [this, action](bool checked) {
+            if (m_settingButtons)
+                return;
+            {
+                const QScopedValueRollback guard(m_settingButtons, true);
+                action->setChecked(!checked);
+            }
             runCommand(action->data().toInt());
         });
+        // Reachable from the keyboard (F6, then Tab and Space) like any other control.
+        if (QWidget* button = m_toolBar->widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
     }
+    auto* intoToolBar = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    connect(intoToolBar, &QShortcut::activated, this, [this] {
+        if (QWidget* first = m_toolBar->widgetForAction(m_buttons.value(CmdTools)))
+            first->setFocus(Qt::ShortcutFocusReason);
+    });
     setLockButtonLocked(formsLocked());
     pressButton(CmdTools);
 }
@@ -276,6 +300,7 @@ bool CMainWindow::isPressed(int command) const {
 }
 
 void CMainWindow::pressButton(int command) {
+    const QScopedValueRollback guard(m_settingButtons, true);
     for (int c : kPressable)
         if (QAction* a = m_buttons.value(c))
             a->setChecked(false);
@@ -284,6 +309,7 @@ void CMainWindow::pressButton(int command) {
 }
 
 void CMainWindow::releaseButton(int command) {
+    const QScopedValueRollback guard(m_settingButtons, true);
     if (QAction* a = m_buttons.value(command))
         a->setChecked(false);
 }
@@ -348,10 +374,10 @@ void CMainWindow::runCommand(int command) {
     switch (command) {
     case CmdLockUnlock:
     case CmdLock:
-        emit toggleLockRequested();
+        ToggleLock();
         break;
     case CmdDiscardLockedForms:
-        emit discardLockedFormsRequested();
+        DiscardLockedForms();
         break;
     case CmdCheckLatestVersion:
         showHelpPage(PageCheckUpdates);
@@ -459,7 +485,7 @@ bool CMainWindow::ConfirmLeavePage() {
 void CMainWindow::OpenMainWindow() {
     ++m_showCount;
     if (m_settings.protectWithPassword && !isVisible()) {
-        if (m_checkProtectPassword && !m_checkProtectPassword()) {
+        if (!checkProtectPassword()) {
             m_settings.windowShowState = ShowHidden;
             return;
         }
@@ -488,10 +514,14 @@ void CMainWindow::OpenMainWindow() {
 }
 
 void CMainWindow::onSecondStart() {
+    // A window still being built (a start-up message is open) is shown once it is complete.
+    if (m_showCount == 0) {
+        m_secondStartPending = true;
+        return;
+    }
     // Restored when minimised, shown normally otherwise; a hidden window under a protect password
     // only after the password.
-    const bool mayShow =
-        !m_settings.protectWithPassword || isVisible() || !m_checkProtectPassword || m_checkProtectPassword();
+    const bool mayShow = !m_settings.protectWithPassword || isVisible() || checkProtectPassword();
     if (mayShow)
         showNormal();
     raise();
@@ -518,16 +548,32 @@ void CMainWindow::SaveAll() {
     if (!ConfirmLeavePage())
         return;
     pressButton(CmdSave);
-    m_storage.SaveSettings(m_settings, m_reporter);
-    m_storage.SaveFormsFile(m_forms, m_reporter);
-    m_reporter.message(displayName(), QString(), QStringLiteral("All settings have been saved."), ReportIcon::Message);
+    const bool settingsSaved = m_storage.SaveSettings(m_settings, m_reporter);
+    const bool formsSaved = m_storage.SaveFormsFile(m_forms, m_reporter);
+    // The file's own error has been shown; success is claimed only when both were written.
+    if (settingsSaved && formsSaved)
+        m_reporter.message(displayName(), QString(), QStringLiteral("All settings have been saved."),
+                           ReportIcon::Message);
+    else
+        m_reporter.message(displayName(), QString(), QStringLiteral("The settings could not all be saved."),
+                           ReportIcon::Message);
     releaseButton(CmdSave);
 }
 
 // ---- pages -------------------------------------------------------------------------------------
 
 void CMainWindow::buildPages() {
+    m_settingsHost = std::make_unique<MainWindowSettingsHost>(*this);
     for (const FixedPage& fixed : kFixedPages) {
+        if (fixed.number == PageSettings || fixed.number == PageFillSettings) {
+            CPage* page = fixed.number == PageSettings
+                              ? static_cast<CPage*>(
+                                    new CWindowProxySettings(m_settings, *m_settingsHost, m_reporter, m_rightPanel))
+                              : new CWindowFillSettings(m_settings, *m_settingsHost, m_rightPanel);
+            page->hide();
+            m_pages.insert(fixed.number, page);
+            continue;
+        }
         if (fixed.number == PageFormsList) {
             auto* host = new MainWindowFormsList(*this);
             auto* page = new CWindowSaved(m_settings, m_forms, m_reporter, *host, m_rightPanel);
@@ -684,8 +730,12 @@ void CMainWindow::registerHotKeys() {
         {m_settings.hotKeyFillSubmit, HotKeyFillSubmitId, "Fill and submit"},
     };
     QStringList failed;
+    auto* settingsPage = qobject_cast<CWindowProxySettings*>(page(PageSettings));
     for (const auto& key : keys) {
-        const QString why = hotKeyFailureText(m_hotKeys->registerStoredHotKey(key.stored, key.id));
+        const HotKeyRegistration result = m_hotKeys->registerStoredHotKey(key.stored, key.id);
+        if (settingsPage)
+            settingsPage->showHotKeyResult(key.id, result);
+        const QString why = hotKeyFailureText(result);
         if (!why.isEmpty())
             failed << QStringLiteral("\"%1\" (%2): %3").arg(QLatin1String(key.name), hotKeyText(key.stored), why);
     }
@@ -708,6 +758,12 @@ int CMainWindow::forcedFormIndex() const {
 void CMainWindow::onHotKey(int id) {
     if (!m_webCommands)
         return;
+    // Refused like the toolbar's and the tray's commands while a browser command or a batch submit
+    // runs: the batch fills the forms one by one between its waits.
+    if (m_browserCommandRunning) {
+        QApplication::beep();
+        return;
+    }
     switch (id) {
     case HotKeySaveId:
         m_webCommands->CaptureWebForm();

@@ -3,9 +3,11 @@
 #include "AppIds.h"
 #include "AppSettings.h"
 #include "AppStorage.h"
+#include "CCheckPassword.h"
 #include "FillContext.h"
 #include "FormDialogs.h"
 #include "FormList.h"
+#include "GlobalHotKeys.h"
 #include "Reporter.h"
 
 #include <QHash>
@@ -21,6 +23,7 @@ class CWindowRightPanel;
 class CWindowSavedNewItem;
 class EditorHost;
 class GlobalHotKeys;
+class MainWindowSettingsHost;
 class QAction;
 class QSystemTrayIcon;
 class QToolBar;
@@ -97,6 +100,11 @@ public:
     // The storage's lock state, set at start-up from the settings and later by locking and unlocking.
     bool formsLocked() const;
     void setFormsLocked(bool locked);
+    // Lock/Unlock (tray 64, toolbar 2007) and command 2020.
+    void ToggleLock();
+    void DiscardLockedForms();
+    // Withdraws the hot key of id and registers the stored value again.
+    HotKeyRegistration reregisterHotKey(quint32 stored, int id);
 
     // Shows the window normally and in front, as a captured page's naming needs it.
     void bringForward();
@@ -123,12 +131,13 @@ public:
     void setOpenBrowser(std::function<void()> openBrowser) { m_openBrowser = std::move(openBrowser); }
     // Where the password dialog plugs in: true when the user may see the window.
     void setProtectPasswordCheck(std::function<bool()> check) { m_checkProtectPassword = std::move(check); }
+    // Where the passwords are asked; the "Enter password" dialog when none is set.
+    void setPasswordPrompt(PasswordPrompt* prompt) { m_passwordPrompt = prompt; }
+    // Asks the password of mode; true when the right one was typed.
+    bool askPassword(PasswordCheckMode mode);
 
 signals:
     void exited();
-    // Commands that belong to the forms lock and its password dialog (64, 2007 and 2020).
-    void toggleLockRequested();
-    void discardLockedFormsRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -146,6 +155,9 @@ private:
     void helpCommand();
     bool nameLoopForNewForm(QByteArray* name, bool trimFirst);
     void placeWindow();
+    bool checkProtectPassword();
+    void dropEditorPages();
+    void updateLockControls();
 
     AppSettings& m_settings;
     FormList& m_forms;
@@ -156,6 +168,8 @@ private:
     WebFormCommands* m_webCommands = nullptr;
     std::function<void()> m_openBrowser;
     std::function<bool()> m_checkProtectPassword;
+    PasswordPrompt* m_passwordPrompt = nullptr;
+    std::unique_ptr<MainWindowSettingsHost> m_settingsHost;
 
     QToolBar* m_toolBar = nullptr;
     QHash<int, QAction*> m_buttons;
@@ -178,4 +192,8 @@ private:
     bool m_initialised = false;
     bool m_exited = false;
     bool m_browserCommandRunning = false;
+    // A later start that came while this copy was still starting up.
+    bool m_secondStartPending = false;
+    // The program itself pressing or releasing toolbar buttons (not a user's press).
+    bool m_settingButtons = false;
 };

@@ -10,6 +10,7 @@ CWindowLeftPanel::CWindowLeftPanel(QWidget* parent, const FormList& forms, std::
     : QWidget(parent), m_forms(forms), m_showPage(std::move(showPage)) {
     setObjectName(QStringLiteral("Bramblequill"));
     m_tree = new QTreeWidget(this);
+    m_tree->setAccessibleName(QStringLiteral("Navigation"));
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -2,6 +2,7 @@
 
 #include "AppIds.h"
 #include "CMainWindow.h"
+#include "CUpdateViaImp.h"
 #include "WebFormCommands.h"
 
 FormList& EditorPageHost::forms() {
@@ -30,4 +31,10 @@ void EditorPageHost::formSettingsSaved() {
 void EditorPageHost::OpenFormPage(int formIndex) {
     if (WebFormCommands* commands = m_window.webFormCommands())
         commands->OpenFormPage(formIndex);
+}
+
+bool EditorPageHost::UpdateFromCsvFile(QWidget* owner, int formIndex, const QString& path) {
+    // The values go into the form in memory; the forms file takes them with the next save.
+    return RunUpdateFromCsv(owner, m_window.forms().fields(formIndex), path, m_window.settings().selectFieldsBy,
+                            m_window.reporter());
 }

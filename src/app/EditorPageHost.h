@@ -15,6 +15,7 @@ public:
     void SaveFormsFile() override;
     void formSettingsSaved() override;
     void OpenFormPage(int formIndex) override;
+    bool UpdateFromCsvFile(QWidget* owner, int formIndex, const QString& path) override;
 
 private:
     CMainWindow& m_window;

@@ -14,9 +14,8 @@ const QString kNameIncorrect = QStringLiteral("This name is incorrect. Please, e
 
 } // namespace
 
-// Asks for the name of a new form until it is acceptable or the user cancels. The name is judged
-// after trimming its blanks in both orders of the tests, so that " Login " cannot slip past the
-// uniqueness test and end up as a second "Login".
+// Asks for the name of a new form until it is acceptable or the user cancels. Duplicate trims
+// first and then looks for the name; New looks for the name as typed and then trims.
 bool CMainWindow::nameLoopForNewForm(QByteArray* name, bool trimFirst) {
     CWindowSavedNew::Setup setup;
     setup.naming = true;
@@ -35,7 +34,9 @@ bool CMainWindow::nameLoopForNewForm(QByteArray* name, bool trimFirst) {
                 continue;
             }
         } else {
-            if (!trimmed.isEmpty() && m_forms.containsName(trimmed)) {
+            // New looks at the text as typed: " Login " next to "Login" is accepted and stored
+            // trimmed.
+            if (m_forms.containsName(answer.typedName)) {
                 m_reporter.message(kAttention, QString(), kNameUsed, ReportIcon::Message);
                 continue;
             }

@@ -127,6 +127,11 @@ QPixmap drawn(int resource, int w, int h) {
 
 } // namespace
 
+void PaintProgramIcon(QPainter& p, const QRectF& r) {
+    p.setRenderHint(QPainter::Antialiasing);
+    drawQuill(p, r);
+}
+
 QPixmap ToolbarImage(int resource) {
     return drawn(resource, 40, 32);
 }

@@ -5,6 +5,13 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QPainter;
+class QRectF;
+
+// Paints the program's mark (a quill over a page) into r; the icons of the desktop's icon theme
+// are drawn with it.
+void PaintProgramIcon(QPainter& p, const QRectF& r);
+
 // The program's pictures, drawn in code under their resource numbers: toolbar images (40 x 32)
 // 98 Tools, 24 Help, 31 gap, 96 New, 97 Duplicate, 67 Delete, 94 Lock, 26 Save, 25 Exit; tray
 // menu images (20 x 20) 87 About, 88 Exit, 89 Help, 90 Open Main Window, 92 Lock/Unlock, 93 Check

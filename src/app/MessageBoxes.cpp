@@ -90,8 +90,8 @@ CAnswerBox::CAnswerBox(QWidget* owner, const QString& caption, const QString& he
         b->setFont(font());
     m_yes->setGeometry(5, h + 35, 100, 20);
     m_no->setGeometry(190, h + 35, 100, 20);
-    // Enter answers No: a question is never agreed to by a stray key press.
-    m_yes->setAutoDefault(false);
+    // Enter presses the button that has the focus, which is No until the user moves it: a
+    // question is never agreed to by a stray key press.
     m_no->setDefault(true);
     m_no->setFocus();
     connect(m_yes, &QPushButton::clicked, this, &QDialog::accept);

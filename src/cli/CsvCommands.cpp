@@ -206,7 +206,7 @@ int runImportCsv(const QStringList& argv) {
     }
     if (!into.isEmpty() && !storage.SaveForms(into))
         return ExitFailed;
-    PrintOut(FormsToJson(storage.forms.forms().mid(before)));
+    PrintFormsJson(storage.forms.forms(), before);
     return ExitOk;
 }
 
@@ -275,7 +275,7 @@ int runUpdateCsv(const QStringList& argv) {
         return ExitFailed;
     if (!storage.SaveForms(formsPath))
         return ExitFailed;
-    PrintOut(FormsToJson({storage.forms.at(index)}));
+    PrintFormsJson({storage.forms.at(index)});
     return ExitOk;
 }
 

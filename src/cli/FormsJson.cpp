@@ -1,6 +1,27 @@
 #include "FormsJson.h"
 
 #include <QString>
+#include <algorithm>
+
+namespace {
+
+// How much text a writer with a stream gathers before it hands it on.
+constexpr std::size_t kPieceBytes = 1 << 16;
+
+} // namespace
+
+void JsonWriter::passOn() {
+    if (m_out && m_text.size() >= kPieceBytes)
+        flush();
+}
+
+void JsonWriter::flush() {
+    if (!m_out)
+        return;
+    std::fwrite(m_text.data(), 1, size_t(m_text.size()), m_out);
+    std::fflush(m_out);
+    m_text.clear();
+}
 
 void JsonWriter::separate() {
     if (m_needComma)
@@ -44,32 +65,52 @@ JsonWriter& JsonWriter::string(const QByteArray& utf8) {
     separate();
     // Decoding replaces bytes that are not UTF-8, so the output is always valid JSON text. The
     // text is encoded back whole: a character outside the Basic Multilingual Plane is two UTF-16
-    // units, which mean nothing one by one.
-    const QByteArray valid = QString::fromUtf8(utf8).toUtf8();
+    // units, which mean nothing one by one. Plain ASCII comes through that unchanged, so it skips it.
+    const bool ascii = std::all_of(utf8.cbegin(), utf8.cend(), [](char c) { return uchar(c) < 0x80; });
+    const QByteArray valid = ascii ? utf8 : QString::fromUtf8(utf8).toUtf8();
+    static constexpr char kHex[] = "0123456789abcdef";
     m_text += '"';
-    for (const char c : valid) {
+    const char* run = valid.constData();
+    const char* const end = run + valid.size();
+    for (const char* p = run; p != end; ++p) {
+        const char c = *p;
+        // Every byte of a multi-byte character is 0x80 or above, so only ASCII needs escaping.
+        if (c != '"' && c != '\\' && uchar(c) >= 0x20)
+            continue;
+        m_text.append(run, std::size_t(p - run));
+        run = p + 1;
         switch (c) {
-        case '"': m_text += "\\\""; break;
-        case '\\': m_text += "\\\\"; break;
-        case '\n': m_text += "\\n"; break;
-        case '\r': m_text += "\\r"; break;
-        case '\t': m_text += "\\t"; break;
-        default:
-            // Every byte of a multi-byte character is 0x80 or above, so only control characters match.
-            if (uchar(c) < 0x20)
-                m_text += QByteArray("\\u") + QByteArray::number(uchar(c), 16).rightJustified(4, '0');
-            else
-                m_text += c;
+        case '"':
+            m_text += "\\\"";
+            break;
+        case '\\':
+            m_text += "\\\\";
+            break;
+        case '\n':
+            m_text += "\\n";
+            break;
+        case '\r':
+            m_text += "\\r";
+            break;
+        case '\t':
+            m_text += "\\t";
+            break;
+        default: {
+            const char escape[] = {'\\', 'u', '0', '0', kHex[uchar(c) >> 4], kHex[uchar(c) & 15]};
+            m_text.append(escape, sizeof escape);
+        }
         }
     }
+    m_text.append(run, std::size_t(end - run));
     m_text += '"';
     m_needComma = true;
+    passOn();
     return *this;
 }
 
 JsonWriter& JsonWriter::number(qint64 n) {
     separate();
-    m_text += QByteArray::number(n);
+    m_text += std::to_string(n);
     m_needComma = true;
     return *this;
 }
@@ -109,11 +150,13 @@ void WriteFormJson(JsonWriter& json, const FormRecord& form) {
     json.endObject();
 }
 
-QByteArray FormsToJson(const QList<FormRecord>& forms) {
-    JsonWriter json;
+void PrintFormsJson(const QList<FormRecord>& forms, qsizetype first) {
+    JsonWriter json(stdout);
     json.beginObject().key("forms").beginArray();
-    for (const FormRecord& form : forms)
-        WriteFormJson(json, form);
+    for (qsizetype i = first; i < forms.size(); ++i)
+        WriteFormJson(json, forms.at(i));
     json.endArray().endObject();
-    return json.text() + '\n';
+    json.flush();
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }

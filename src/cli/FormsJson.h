@@ -3,11 +3,17 @@
 #include "FormList.h"
 
 #include <QByteArray>
+#include <cstdio>
+#include <string>
 
 // JSON text for the tool's output. Keys keep a fixed order (Qt's JSON objects would sort them),
-// stored bytes are shown as UTF-8 text.
+// stored bytes are shown as UTF-8 text. Given a stream, the writer hands its text on in pieces as
+// it goes, so that a long list never has to be held whole; flush() passes on the rest.
 class JsonWriter {
 public:
+    JsonWriter() = default;
+    explicit JsonWriter(std::FILE* out) : m_out(out) {}
+
     JsonWriter& beginObject();
     JsonWriter& endObject();
     JsonWriter& beginArray();
@@ -16,16 +22,20 @@ public:
     JsonWriter& string(const QByteArray& utf8);
     JsonWriter& number(qint64 n);
     JsonWriter& boolean(bool b);
-    const QByteArray& text() const { return m_text; }
+    // The text not yet handed on: all of it when the writer has no stream.
+    QByteArray text() const { return QByteArray(m_text.data(), qsizetype(m_text.size())); }
+    void flush();
 
 private:
     void separate();
+    void passOn();
 
-    QByteArray m_text;
+    std::FILE* m_out = nullptr;
+    std::string m_text; // appended to for every token: cheaper than a QByteArray
     bool m_needComma = false;
 };
 
 void WriteFieldJson(JsonWriter& json, const FormField& field);
 void WriteFormJson(JsonWriter& json, const FormRecord& form);
-// {"forms": [...]} with a trailing line end.
-QByteArray FormsToJson(const QList<FormRecord>& forms);
+// {"forms": [...]} with a trailing line end, of the forms from first on, to standard output.
+void PrintFormsJson(const QList<FormRecord>& forms, qsizetype first = 0);

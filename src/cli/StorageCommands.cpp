@@ -1,4 +1,4 @@
-// show, export, encrypt and settings: the forms file and the settings file from the command line.
+// show, export, encrypt, settings and set: the forms file and the settings file from the command line.
 
 #include "CliSupport.h"
 #include "FormsJson.h"
@@ -6,6 +6,7 @@
 #include "Storage.h"
 
 #include <QFileInfo>
+#include <limits>
 
 namespace {
 
@@ -85,7 +86,7 @@ int runShowOrExport(const QStringList& argv, bool isExport) {
         return ExitFailed;
     if (isExport)
         return storage.SaveForms(args.positional[1]) ? ExitOk : ExitFailed;
-    PrintOut(FormsToJson(storage.forms.forms()));
+    PrintFormsJson(storage.forms.forms());
     return ExitOk;
 }
 
@@ -143,6 +144,117 @@ int runSettings(const QStringList& argv) {
     return ExitOk;
 }
 
+const QString kSetUsage = QStringLiteral("set SETTINGS NAME=VALUE...");
+
+// The plain settings an administrator may prepare, with their ranges. Passwords, hashes, salts,
+// seeds and the two switches that only make sense with a password (protection, encryption) are
+// set in the program, never here; the reserved fields keep what the file holds.
+struct SettableRange {
+    const char* name;
+    qint64 low;
+    qint64 high;
+};
+constexpr qint64 kI32Low = std::numeric_limits<qint32>::min();
+constexpr qint64 kI32High = std::numeric_limits<qint32>::max();
+const SettableRange kSettable[] = {
+    {"windowLeft", kI32Low, kI32High}, {"windowTop", kI32Low, kI32High},
+    {"windowWidth", 0, kI32High},      {"windowHeight", 0, kI32High},
+    {"windowShowState", 0, 11},        {"splitterPosition", 0, kI32High},
+    {"startWithWindows", 0, 1},        {"fillOnlyEmptyFields", 0, 1},
+    {"nameFromIdIfEmpty", 0, 1},       {"idFromNameIfEmpty", 0, 1},
+    {"useOnClickMethod", 0, 1},        {"pageIdentification", 0, 1},
+    {"selectFieldsBy", 0, 1},          {"defaultFillAction", 0, 2},
+    {"defaultFieldsLinking", 0, 2},    {"afterGoAction", 0, 2},
+    {"minimizeAfterGo", 0, 1},         {"sortFormsByName", 0, 1},
+    {"fullDropDownList", 0, 1},        {"hotKeySave", 0, 0xFFFFFFFFLL},
+    {"hotKeyFill", 0, 0xFFFFFFFFLL},   {"hotKeyFillSubmit", 0, 0xFFFFFFFFLL},
+    {"fillSubmitDelayMs", 1, 60000},   {"batchDelaySeconds", 0, 300},
+    {"generatorLength", 1, 100},       {"generatorLetters", 0, 1},
+    {"generatorCapitals", 0, 1},       {"generatorDigits", 0, 1},
+    {"useCurrentForm", 0, 1},
+};
+
+const SettableRange* settable(const QString& name) {
+    for (const SettableRange& r : kSettable)
+        if (name == QLatin1String(r.name))
+            return &r;
+    return nullptr;
+}
+
+// A number in decimal or 0x hexadecimal; a switch also as true or false.
+bool parseSettingValue(const QString& text, qint64* value) {
+    if (text == QLatin1String("true") || text == QLatin1String("false")) {
+        *value = text == QLatin1String("true") ? 1 : 0;
+        return true;
+    }
+    bool ok = false;
+    *value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toLongLong(&ok, 16)
+                                                                       : text.toLongLong(&ok, 10);
+    return ok && !text.isEmpty();
+}
+
+int runSet(const QStringList& argv) {
+    if (argv.size() < 2)
+        return UsageError(QStringLiteral("needs SETTINGS and at least one NAME=VALUE"), kSetUsage);
+    const QString path = argv.first();
+    // Every assignment is checked before anything is written: one bad one leaves the file as it was.
+    QList<std::pair<QString, qint64>> assignments;
+    for (const QString& word : argv.mid(1)) {
+        const qsizetype eq = word.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return UsageError(QStringLiteral("\"%1\" is not NAME=VALUE").arg(word), kSetUsage);
+        const QString name = word.left(eq);
+        const SettableRange* range = settable(name);
+        if (!range) {
+            PrintError(QStringLiteral("\"%1\" is not a setting that can be set here; these can: %2").arg(name, [] {
+                QStringList names;
+                for (const SettableRange& r : kSettable)
+                    names << QLatin1String(r.name);
+                return names.join(QStringLiteral(", "));
+            }()));
+            return ExitFailed;
+        }
+        qint64 value = 0;
+        if (!parseSettingValue(word.mid(eq + 1), &value) || value < range->low || value > range->high) {
+            PrintError(QStringLiteral("%1 must be a number from %2 to %3, not \"%4\"")
+                           .arg(name)
+                           .arg(range->low)
+                           .arg(range->high)
+                           .arg(word.mid(eq + 1)));
+            return ExitFailed;
+        }
+        assignments.append({name, value});
+    }
+    StderrReporter reporter;
+    Storage storage(QString(), reporter);
+    storage.setFormsPath(QString()); // the settings alone: no forms file goes with them here
+    // A file that does not exist yet starts from the defaults, as the program's first run does.
+    if (!loadNamedSettings(storage, path, true) || reporter.errorCount() > 0)
+        return ExitFailed;
+    struct Assign {
+        const QString& name;
+        qint64 value;
+        void i32(const char* field, qint32& v) {
+            if (name == QLatin1String(field))
+                v = qint32(value);
+        }
+        void u32(const char* field, quint32& v) {
+            if (name == QLatin1String(field))
+                v = quint32(value);
+        }
+        void byte(const char* field, bool& v) {
+            if (name == QLatin1String(field))
+                v = value != 0;
+        }
+        void string(const char*, QByteArray&) {}
+    };
+    for (const auto& [name, value] : assignments) {
+        Assign assign{name, value};
+        VisitSettingsFields(assign, storage.settings);
+    }
+    return storage.SaveSettings() ? ExitOk : ExitFailed;
+}
+
 } // namespace
 
 QList<Command> StorageCommands() {
@@ -151,5 +263,6 @@ QList<Command> StorageCommands() {
         {QStringLiteral("export"), kExportUsage, [](const QStringList& a) { return runShowOrExport(a, true); }},
         {QStringLiteral("encrypt"), kEncryptUsage, runEncrypt},
         {QStringLiteral("settings"), kSettingsUsage, runSettings},
+        {QStringLiteral("set"), kSetUsage, runSet},
     };
 }

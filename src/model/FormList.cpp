@@ -122,8 +122,12 @@ QByteArray UniqueNames::make(const QByteArray& name) {
     forgetIfChanged();
     const bool utf8 = name.isValidUtf8();
     QString folded = FoldedName(name);
-    int& known = utf8 ? m_takenByFolded[folded] : m_takenByBytes[name];
+    const QString key = folded;
     // Every name with fewer markers than `known` was found taken, and names are only added since.
+    // Only names found taken are remembered: most are free at once, and an entry for each of
+    // those would cost time and memory for nothing on a large import.
+    int known = utf8 ? m_takenByFolded.value(key, 0) : m_takenByBytes.value(name, 0);
+    const int knownBefore = known;
     const QByteArray markers = marker.repeated(known);
     QByteArray candidate = name + markers;
     if (utf8)
@@ -137,6 +141,12 @@ QByteArray UniqueNames::make(const QByteArray& name) {
             folded += QLatin1String(marker);
         else
             folded = FoldedName(candidate);
+    }
+    if (known != knownBefore) {
+        if (utf8)
+            m_takenByFolded.insert(key, known);
+        else
+            m_takenByBytes.insert(name, known);
     }
     return candidate;
 }

@@ -4,6 +4,7 @@
 #include "Reporter.h"
 #include "Rijndael.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -26,12 +27,8 @@ void reportFailure(Reporter& reporter, FormsCipher::Failure failure) {
     reporter.message(QStringLiteral("Error"), QStringLiteral("AES"), text);
 }
 
-struct Prepared {
-    Rijndael256 cipher;
-    Rijndael256::Block iv;
-};
-
-std::optional<Prepared> prepare(const QByteArray& keyHex, const QByteArray& ivHex, FormsCipher::Failure* failure) {
+// The key schedule, made once for a whole text, with the IV folded in.
+std::optional<Rijndael256> prepare(const QByteArray& keyHex, const QByteArray& ivHex, FormsCipher::Failure* failure) {
     const auto key = HexKeyBytes(keyHex);
     if (!key) {
         *failure = FormsCipher::Failure::Key;
@@ -47,7 +44,7 @@ std::optional<Prepared> prepare(const QByteArray& keyHex, const QByteArray& ivHe
     std::memcpy(k.data(), key->constData(), k.size());
     std::memcpy(v.data(), iv->constData(), v.size());
     *failure = FormsCipher::Failure::None;
-    return Prepared{Rijndael256(k), v};
+    return Rijndael256(k, v);
 }
 
 } // namespace
@@ -67,41 +64,44 @@ std::optional<QByteArray> HexKeyBytes(const QByteArray& hex) {
 }
 
 std::optional<QByteArray> FormsCipher::encrypt(const QByteArray& plain, Failure* failure) const {
-    const auto prepared = prepare(keyHex, ivHex, failure);
-    if (!prepared)
+    const auto cipher = prepare(keyHex, ivHex, failure);
+    if (!cipher)
         return std::nullopt;
-    QByteArray out;
-    out.reserve((plain.size() + kBlockBytes - 1) / kBlockBytes * kBlockBytes);
-    for (qsizetype pos = 0; pos < plain.size(); pos += kBlockBytes) {
-        Rijndael256::Block block;
-        block.fill(' '); // the last block is padded with blanks
-        const qsizetype n = std::min(kBlockBytes, plain.size() - pos);
-        std::memcpy(block.data(), plain.constData() + pos, size_t(n));
-        for (std::size_t i = 0; i < block.size(); ++i)
-            block[i] ^= prepared->iv[i];
-        const auto enciphered = prepared->cipher.encrypt(block);
-        out.append(reinterpret_cast<const char*>(enciphered.data()), kBlockBytes);
+    QByteArray out((plain.size() + kBlockBytes - 1) / kBlockBytes * kBlockBytes, Qt::Uninitialized);
+    auto* target = reinterpret_cast<std::uint8_t*>(out.data());
+    const auto* source = reinterpret_cast<const std::uint8_t*>(plain.constData());
+    qsizetype pos = 0;
+    for (; pos + kBlockBytes <= plain.size(); pos += kBlockBytes)
+        cipher->encryptBlock(source + pos, target + pos);
+    if (pos < plain.size()) {
+        std::uint8_t* block = target + pos;
+        const qsizetype n = plain.size() - pos;
+        std::memcpy(block, source + pos, size_t(n));
+        std::memset(block + n, ' ', size_t(kBlockBytes - n)); // the last block is padded with blanks
+        cipher->encryptBlock(block, block);
     }
     return out;
 }
 
-std::optional<QByteArray> FormsCipher::decrypt(const QByteArray& cipher, Failure* failure) const {
-    const auto prepared = prepare(keyHex, ivHex, failure);
-    if (!prepared)
+std::optional<QByteArray> FormsCipher::decrypt(const QByteArray& cipherText, Failure* failure) const {
+    const auto cipher = prepare(keyHex, ivHex, failure);
+    if (!cipher)
         return std::nullopt;
-    QByteArray out;
-    out.reserve(cipher.size());
+    QByteArray out(cipherText.size(), Qt::Uninitialized);
+    auto* target = reinterpret_cast<std::uint8_t*>(out.data());
+    const auto* source = reinterpret_cast<const std::uint8_t*>(cipherText.constData());
+    qsizetype length = 0;
     // A trailing piece shorter than a block cannot have come from the cipher: it is left out.
-    for (qsizetype pos = 0; pos + kBlockBytes <= cipher.size(); pos += kBlockBytes) {
-        Rijndael256::Block block;
-        std::memcpy(block.data(), cipher.constData() + pos, kBlockBytes);
-        auto plain = prepared->cipher.decrypt(block);
-        for (std::size_t i = 0; i < plain.size(); ++i)
-            plain[i] ^= prepared->iv[i];
+    for (qsizetype pos = 0; pos + kBlockBytes <= cipherText.size(); pos += kBlockBytes) {
+        // Each block is deciphered where its text goes, right after the text so far, which never
+        // runs past the block's own place.
+        std::uint8_t* block = target + length;
+        cipher->decryptBlock(source + pos, block);
         // A block contributes its bytes up to its first zero byte.
-        const auto* bytes = reinterpret_cast<const char*>(plain.data());
-        out.append(bytes, qsizetype(::strnlen(bytes, kBlockBytes)));
+        const void* zero = std::memchr(block, 0, kBlockBytes);
+        length += zero ? static_cast<const std::uint8_t*>(zero) - block : kBlockBytes;
     }
+    out.truncate(length);
     return out;
 }
 

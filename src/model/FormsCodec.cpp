@@ -10,10 +10,6 @@ namespace {
 
 constexpr qsizetype kMinString = 4;
 
-} // namespace
-
-namespace {
-
 // The encoded size, so that the file is built in one buffer rather than grown step by step.
 qsizetype plainFormsSize(const FormList& forms) {
     qsizetype size = kFormsFileHeader.size() + 4;
@@ -108,22 +104,22 @@ public:
     explicit FormsTextReader(const QByteArray& text) : m_text(text) {}
 
     bool next(QByteArray* item) {
-        if (m_pos >= m_text.size())
+        qsizetype start = 0, length = 0;
+        if (!nextPlace(&start, &length))
             return false;
-        const qsizetype end = m_text.indexOf(kFormsTextSeparator, m_pos);
-        if (end < 0)
-            return false; // padding after the last separator, or a cut-off item
-        *item = m_text.mid(m_pos, end - m_pos);
-        m_pos = end + kFormsTextSeparator.size();
+        *item = m_text.mid(start, length);
         return true;
     }
     bool number(qint32* n) {
-        QByteArray text;
-        if (!next(&text))
+        qsizetype start = 0, length = 0;
+        if (!nextPlace(&start, &length))
             return false;
-        *n = LeadingNumber(text);
+        // Read where it stands: a number needs no copy of its own.
+        *n = LeadingNumber(QByteArray::fromRawData(m_text.constData() + start, length));
         return true;
     }
+    // The bytes still to read, for bounding what a count may reserve.
+    qsizetype remaining() const { return m_text.size() - m_pos; }
     // A count; a negative one means nothing follows.
     bool count(qint32* n) {
         if (!number(n))
@@ -141,6 +137,18 @@ public:
     }
 
 private:
+    bool nextPlace(qsizetype* start, qsizetype* length) {
+        if (m_pos >= m_text.size())
+            return false;
+        const qsizetype end = m_text.indexOf(kFormsTextSeparator, m_pos);
+        if (end < 0)
+            return false; // padding after the last separator, or a cut-off item
+        *start = m_pos;
+        *length = end - m_pos;
+        m_pos = end + kFormsTextSeparator.size();
+        return true;
+    }
+
     const QByteArray& m_text;
     qsizetype m_pos = 0;
 };
@@ -187,6 +195,8 @@ FormList DecodeFormsText(const QByteArray& text, bool* wellFormed) {
             !r.number(&form.fieldsLinking) || !r.count(&m))
             return forms;
         const int index = forms.appendForm(std::move(form));
+        // A field takes six separated items, so the text left bounds how many can follow.
+        forms.fields(index).reserve(std::min<qsizetype>(m, r.remaining() / (6 * kFormsTextSeparator.size())));
         for (qint32 j = 0; j < m; ++j) {
             FormField field;
             qint32 k = 0;

@@ -40,7 +40,10 @@ CWindowSavedNew::CWindowSavedNew(const FormList& forms, const Setup& setup, QWid
         box->setMinimumContentsLength(28);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     }
-    m_switch = new QPushButton(QStringLiteral("Show all forms"), this);
+    // The switch takes two texts: it is as wide as the longer, so that neither is ever cut short.
+    m_switch = new QPushButton(QStringLiteral("Show only corresponding forms"), this);
+    m_switch->setMinimumWidth(m_switch->sizeHint().width());
+    m_switch->setText(QStringLiteral("Show all forms"));
     m_switch->setAutoDefault(false);
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setDefault(true);

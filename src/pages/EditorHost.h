@@ -31,8 +31,8 @@ public:
     virtual bool editField(QWidget* owner, CWindowSavedValue::Values& values, bool editSavedOptions);
     // The open-file dialog of "Update from CSV"; nothing on Cancel.
     virtual std::optional<QString> chooseCsvFile(QWidget* owner);
-    // The update from CSV of one form's fields; true when values were written.
-    virtual bool UpdateFromCsvFile(QWidget* owner, int formIndex, const QString& path);
+    // The update from CSV of one form's fields from the chosen file; true when values were written.
+    virtual bool UpdateFromCsvFile(QWidget* owner, int formIndex, const QString& path) = 0;
 };
 
 // Fields taken by the last Copy on any editor page, for the whole run.

@@ -7,10 +7,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 namespace {
 
@@ -270,4 +272,27 @@ TEST(BatchSubmitDialog, OffersTheTwoActionsAndTheStoredDelayWithinItsRange) {
     EXPECT_EQ(d.delayBox()->accessibleName(), "Delay between forms filling");
     d.actionList()->setCurrentIndex(0);
     EXPECT_EQ(d.mode(), 0);
+}
+
+TEST(BatchDialog, TheReadmePictureShowsAListWithSomeFormsChecked) {
+    const QString folder = qEnvironmentVariable("BQ_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set BQ_SCREENSHOT_DIR to take the README's picture of the batch dialog";
+    Shell shell;
+    const QList<QList<QByteArray>> forms = {{"Bank login", "Online banking", "https://bank.example/login"},
+                                            {"Mail", "Webmail - Sign in", "https://mail.example/"},
+                                            {"Shop checkout", "Checkout", "https://shop.example/checkout"},
+                                            {"Forum", "Forum - Log in", "https://forum.example/login"},
+                                            {"Newsletter", "Subscribe", "https://news.example/subscribe"}};
+    for (int i = 0; i < forms.size(); ++i)
+        shell.storage.storedForms.AddForm(forms[i][0], forms[i][1], forms[i][2], i == 2 ? 2 : 1, 0);
+    shell.start();
+    auto* host = shell.window->findChild<MainWindowFormsList*>();
+    CBatch batch(shell.forms, shell.settings, shell.reporter, *host);
+    for (int row : {0, 1, 3})
+        batch.list()->topLevelItem(row)->setCheckState(0, Qt::Checked);
+    batch.show();
+    QTest::qWait(200);
+    EXPECT_EQ(batch.checkedCount(), 3);
+    EXPECT_TRUE(batch.grab().save(QDir(folder).filePath("batch-dialog.png"), "PNG"));
 }

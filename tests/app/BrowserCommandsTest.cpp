@@ -1,5 +1,6 @@
 #include "BrowserCommands.h"
 
+#include "FormsListWiring.h"
 #include "RecordingWaiter.h"
 #include "ShellFixture.h"
 #include "TestPage.h"
@@ -246,4 +247,23 @@ TEST(BrowserCommands, ASecondCommandWhileOneWaitsIsRefused) {
     EXPECT_TRUE(shell.reporter.lines().isEmpty()) << shell.reporter.lines().join('\n').toStdString();
     EXPECT_TRUE(page->events().contains("go.click"));
     EXPECT_FALSE(shell.commands->busy());
+}
+
+TEST(BrowserCommands, HotKeysAreRefusedWhileABatchSubmitRuns) {
+    BrowserShell shell({"Login"});
+    CMainWindow& w = shell.begin();
+    shell.open(loginPage());
+    auto* batch = w.findChild<MainWindowFormsList*>();
+    ASSERT_NE(batch, nullptr);
+    // Between two forms of the batch: no browser command of the program's own runs.
+    batch->setSubmitRunning(true);
+    for (int key : {HotKeySaveId, HotKeyFillId, HotKeyFillSubmitId})
+        w.onHotKey(key);
+    EXPECT_TRUE(shell.browsers.asked.isEmpty()) << "no key looked for a browser";
+    EXPECT_TRUE(shell.dialogs.asked.isEmpty());
+    EXPECT_TRUE(shell.reporter.lines().isEmpty());
+
+    batch->setSubmitRunning(false);
+    w.onHotKey(HotKeySaveId);
+    EXPECT_EQ(shell.browsers.asked.size(), 1) << "the keys work again once the batch has ended";
 }

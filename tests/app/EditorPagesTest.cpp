@@ -1,10 +1,15 @@
 // The editor pages in the main window: made when first shown, renamed in the tree, asked about.
+#include "CCustomList.h"
+#include "CUpdateViaImp.h"
 #include "CWindowRightPanel.h"
 #include "ShellFixture.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 TEST(EditorPages, APageIsMadeTheFirstTimeItIsShown) {
     Shell shell({"a", "b", "c"});
@@ -63,4 +68,51 @@ TEST(EditorPages, LeavingAChangedPageAsks) {
     EXPECT_EQ(page->titleEdit()->text(), "title Login");
     EXPECT_FALSE(page->hasUnappliedChanges());
     EXPECT_EQ(shell.forms.at(0).title, "title Login");
+}
+
+TEST(EditorPages, UpdateFromCsvRunsTheUpdateDialogOnTheChosenFile) {
+    Shell shell({"Login"});
+    shell.storage.storedForms.fields(0) = {FormField{"text", "city", "old city", {}, -1, ""},
+                                           FormField{"text", "user", "old user", {}, -1, ""}};
+    CMainWindow& w = shell.start();
+    shell.click(PageFirstEditor);
+    CWindowSavedNewItem* page = w.editorPages().at(0);
+    const QString csv = QStringLiteral(BQ_FIXTURES_DIR "/update-by-name-vertical.csv");
+
+    // The file dialog, then the update dialog: read across first (answered No), then down (Yes).
+    QStringList seen;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* files = qobject_cast<QFileDialog*>(modal); files && !seen.contains("files")) {
+            seen << "files";
+            files->selectFile(csv);
+            static_cast<QDialog*>(files)->accept(); // as the Open button does
+        } else if (auto* update = qobject_cast<CUpdateViaImp*>(modal)) {
+            if (!seen.contains("across")) {
+                seen << "across";
+                shell.reporter.answer(false);
+                update->updateButton()->click();
+                EXPECT_EQ(update->list()->rowCount(), 3) << "keys and values from the first two records";
+                EXPECT_TRUE(update->isVisible()) << "No keeps the dialog open";
+                update->orientationList()->setCurrentIndex(1);
+                shell.reporter.answer(true);
+                update->updateButton()->click();
+            }
+        }
+    });
+    driver.start(10);
+    page->updateFromCsvButton()->click();
+    driver.stop();
+
+    EXPECT_EQ(seen, QStringList({"files", "across"}));
+    EXPECT_EQ(shell.forms.at(0).fields.at(0).value, "paris");
+    EXPECT_EQ(shell.forms.at(0).fields.at(1).value, "alice");
+    // The page shows the new values at once; nothing is marked or saved.
+    EXPECT_EQ(page->fieldList()->text(0, 4), "paris");
+    EXPECT_EQ(page->fieldList()->text(1, 4), "alice");
+    EXPECT_FALSE(page->saveButton()->isEnabled());
+    EXPECT_EQ(shell.storage.storedForms.fields(0).at(0).value, "old city");
+    EXPECT_EQ(shell.reporter.lines(),
+              QStringList(2, "Warning: Please verify the information in the table.\nDo you want to process update?"));
 }

@@ -1,6 +1,8 @@
 // The whole program as a user drives it: on a private X server with a window manager and a tray,
 // the program starts with an empty data folder, its tray menu opens the program's browser, and
 // the three hot keys save a page, fill it again and submit it.
+#include "EncryptionSecrets.h"
+#include "SettingsCodec.h"
 #include "XvfbServer.h"
 
 #include <QCoreApplication>
@@ -349,6 +351,58 @@ TEST_F(EndToEnd, ClosingHidesInTheTrayAndASecondStartBringsTheWindowBack) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(waitForWindow("^Bramble Quill$").isEmpty());
     EXPECT_EQ(m_program.state(), QProcess::Running);
+}
+
+TEST_F(EndToEnd, ASecondStartAsksTheProtectPasswordOnlyWhileTheWindowIsHidden) {
+    AppSettings settings;
+    settings.protectWithPassword = true;
+    settings.protectPasswordHash = Sha256Hex("Guard");
+    settings.windowShowState = 0; // hidden in the tray
+    QFile file(m_home.filePath("data/bramblequill/settings.dat"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(EncodeSettings(settings));
+    file.close();
+
+    m_program.setProcessEnvironment(m_env);
+    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program.start(BQ_PROGRAM, {});
+    ASSERT_TRUE(m_program.waitForStarted());
+    // "Start at login" is on by default: the entry is written at start-up.
+    const QString entry = m_home.filePath("config/autostart/Bramblequill.desktop");
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(entry); }));
+    QThread::msleep(1500);
+    EXPECT_TRUE(xdo({"search", "--onlyvisible", "--name", "^Bramble Quill$"}).isEmpty());
+
+    auto secondStart = [&] {
+        QProcess second;
+        second.setProcessEnvironment(m_env);
+        second.start(BQ_PROGRAM, {});
+        EXPECT_TRUE(second.waitForFinished(15000));
+        EXPECT_EQ(second.exitCode(), 0);
+    };
+    secondStart();
+    const QByteArray dialog = waitForWindow("^Enter password$");
+    ASSERT_FALSE(dialog.isEmpty());
+    EXPECT_TRUE(xdo({"search", "--onlyvisible", "--name", "^Bramble Quill$"}).isEmpty());
+    xdo({"windowactivate", "--sync", dialog});
+    xdo({"type", "--delay", "20", "guard"});
+    xdo({"key", "Return"});
+    const QByteArray wrong = waitForWindow("^Error$");
+    ASSERT_FALSE(wrong.isEmpty());
+    xdo({"windowactivate", "--sync", wrong});
+    xdo({"key", "Return"});
+    EXPECT_TRUE(waitFor([&] { return xdo({"search", "--onlyvisible", "--name", "^Error$"}).isEmpty(); }));
+    EXPECT_TRUE(xdo({"search", "--onlyvisible", "--name", "^Bramble Quill$"}).isEmpty());
+    xdo({"windowactivate", "--sync", dialog});
+    xdo({"type", "--delay", "20", "Guard"});
+    xdo({"key", "Return"});
+    EXPECT_FALSE(waitForWindow("^Bramble Quill$").isEmpty());
+
+    // Visible now: a second start brings it forward without asking.
+    secondStart();
+    QThread::msleep(1500);
+    EXPECT_TRUE(xdo({"search", "--onlyvisible", "--name", "^Enter password$"}).isEmpty());
+    EXPECT_FALSE(xdo({"search", "--onlyvisible", "--name", "^Bramble Quill$"}).isEmpty());
 }
 
 } // namespace

@@ -7,18 +7,17 @@ const QString kUsed = "ATTENTION!: This name is already used. Please, enter anot
 const QString kIncorrect = "ATTENTION!: This name is incorrect. Please, enter another name.";
 } // namespace
 
-TEST(FormCommands, NewAsksUntilTheTrimmedNameIsFreeAndShowsTheNewForm) {
+TEST(FormCommands, NewAsksUntilTheTypedNameIsFreeAndShowsTheNewForm) {
     Shell shell({"Login"});
     CMainWindow& w = shell.start();
-    shell.dialogs.name("login");     // another letter case
-    shell.dialogs.name("  Login  "); // blanks round a used name
+    shell.dialogs.name("login"); // another letter case
     shell.dialogs.name("   ");
-    shell.dialogs.name("  Bank  ");
+    shell.dialogs.name("  Login  "); // blanks round a used name: the typed text is another name
     w.runCommand(CmdNew);
 
-    EXPECT_EQ(shell.reporter.lines(), QStringList({kUsed, kUsed, kIncorrect}));
+    EXPECT_EQ(shell.reporter.lines(), QStringList({kUsed, kIncorrect}));
     ASSERT_EQ(shell.forms.count(), 2);
-    EXPECT_EQ(shell.forms.name(1), "Bank");
+    EXPECT_EQ(shell.forms.name(1), "Login");
     EXPECT_TRUE(shell.forms.at(1).title.isEmpty());
     EXPECT_EQ(shell.forms.at(1).fillAction, shell.settings.defaultFillAction);
     EXPECT_EQ(shell.forms.at(1).fieldsLinking, shell.settings.defaultFieldsLinking);
@@ -26,7 +25,7 @@ TEST(FormCommands, NewAsksUntilTheTrimmedNameIsFreeAndShowsTheNewForm) {
     EXPECT_EQ(w.leftPanel()->selectedPage(), EditorPage(1));
     EXPECT_EQ(w.editorPages().size(), 2);
     EXPECT_EQ(shell.storage.formSaves, 1);
-    EXPECT_EQ(shell.storage.storedForms.name(1), "Bank");
+    EXPECT_EQ(shell.storage.storedForms.name(1), "Login");
     EXPECT_FALSE(w.isPressed(CmdNew));
     EXPECT_TRUE(shell.dialogs.asked.first().naming);
 }

@@ -1,11 +1,15 @@
+#include "CWindowProxySettings.h"
 #include "CWindowRightPanel.h"
 #include "GlobalHotKeys.h"
+#include "HotKeyEdit.h"
 #include "ShellFixture.h"
 #include "SplitterBar.h"
 #include "TrayMenu.h"
 #include "WebFormCommands.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QToolBar>
@@ -52,6 +56,7 @@ TEST(MainWindow, StartsOnTheSettingsPageWithTheToolsTreeAndEveryPageRegistered) 
     EXPECT_TRUE(w.isPressed(CmdTools));
     EXPECT_EQ(shell.treeTexts(), QStringList({"Settings", "Form filling settings", "Forms list", "  bank", "  mail"}));
     EXPECT_EQ(w.windowTitle(), "Bramble Quill");
+    EXPECT_EQ(shell.tree()->accessibleName(), "Navigation") << "a screen reader names the tree";
     // Each page on show sets the window's limits from its own minimum size: the splitter keeps
     // that much width for the page, and the window cannot shrink below the page, the tree and a
     // margin.
@@ -387,4 +392,26 @@ TEST(MainWindow, HotKeysThatCannotBeRegisteredAreNamedAndTheProgramRunsOnWithThe
         w.runCommand(CmdExit);
         EXPECT_TRUE(keys.registered.isEmpty()); // exit gives every key back
     }
+}
+
+TEST(MainWindow, AKeyAnotherProgramHoldsIsNamedBesideItsControlOnTheSettingsPage) {
+    ScriptedHotKeys keys;
+    keys.refusals.insert(HotKeyFillId, HotKeyRegistration::Refused);
+    Shell shell;
+    shell.hotKeys = &keys;
+    CMainWindow& w = shell.start();
+    auto* page = qobject_cast<CWindowProxySettings*>(w.page(PageSettings));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->hotKeyNote(HotKeyFillId)->text(), "Already held by another program.");
+    EXPECT_EQ(page->hotKeyControl(HotKeyFillId)->accessibleDescription(), "Already held by another program.");
+    EXPECT_TRUE(page->hotKeyNote(HotKeySaveId)->text().isEmpty());
+
+    // Another key for it: Apply withdraws the old one, takes the new one and the note goes.
+    keys.refusals.clear();
+    QTest::keyClick(page->hotKeyControl(HotKeyFillId), Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
+    page->applyButton()->click();
+    EXPECT_TRUE(page->hotKeyNote(HotKeyFillId)->text().isEmpty());
+    EXPECT_EQ(keys.registered.value(HotKeyFillId), 0x00470006u);
+    EXPECT_EQ(shell.settings.hotKeyFill, 0x00470006u);
+    EXPECT_EQ(shell.storage.storedSettings.hotKeyFill, 0x00470006u);
 }

@@ -1,5 +1,6 @@
 #include "CWindowSavedNew.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +70,12 @@ TEST(SavedNewDialog, ShowAllFormsSwitchesBetweenTheTwoListsEachNameOnce) {
 
     dialog.switchButton()->click();
     EXPECT_EQ(dialog.switchButton()->text(), "Show only corresponding forms");
+    // Every button fits its text.
+    QApplication::processEvents();
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->isVisible()) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        }
     EXPECT_TRUE(dialog.allFormsList()->isVisible());
     EXPECT_FALSE(dialog.candidatesList()->isVisible());
     EXPECT_EQ(entries(dialog.allFormsList()), QStringList({"a", "b", "c", "d", "e"}));

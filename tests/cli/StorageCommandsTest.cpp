@@ -199,3 +199,39 @@ TEST(StorageCommands, UsageErrorsExitWithTwo) {
     const ToolResult settingsMissing = RunTool({QStringLiteral("settings"), QStringLiteral("/nonexistent/s.dat")});
     EXPECT_EQ(settingsMissing.exitCode, 1);
 }
+
+TEST(StorageCommands, SetChangesPlainSettingsAndRefusesTheRestLeavingTheFileUntouched) {
+    TempFolder folder;
+    const QString settings = folder.file("settings.dat");
+    // A missing file starts from the defaults.
+    ASSERT_EQ(RunTool({"set", settings, "fillSubmitDelayMs=2500", "hotKeySave=0x00530003", "startWithWindows=false"})
+                  .exitCode,
+              0);
+    const QByteArray written = folder.read("settings.dat");
+    const QJsonObject shown = QJsonDocument::fromJson(RunTool({"settings", settings}).out).object();
+    EXPECT_EQ(shown.value("fillSubmitDelayMs").toInt(), 2500);
+    EXPECT_EQ(shown.value("hotKeySave").toInteger(), 0x00530003);
+    EXPECT_FALSE(shown.value("startWithWindows").toBool());
+    EXPECT_TRUE(shown.value("useCurrentForm").toBool());
+
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* says;
+    } refused[] = {
+        {{"fillSubmitDelayMs=0"}, 1, "fillSubmitDelayMs must be a number from 1 to 60000"},
+        {{"afterGoAction=3"}, 1, "afterGoAction must be a number from 0 to 2"},
+        {{"batchDelaySeconds=ten"}, 1, "batchDelaySeconds must be a number"},
+        {{"pageIdentification=1", "passwordVerifier=AB"}, 1, "\"passwordVerifier\" is not a setting"},
+        {{"formsEncryption=1"}, 1, "\"formsEncryption\" is not a setting"},
+        {{"noSuchSetting=1"}, 1, "\"noSuchSetting\" is not a setting"},
+        {{"useCurrentForm"}, 2, "is not NAME=VALUE"},
+    };
+    for (const auto& r : refused) {
+        const ToolResult result = RunTool(QStringList{"set", settings} + r.args);
+        EXPECT_EQ(result.exitCode, r.exitCode) << r.says;
+        EXPECT_TRUE(result.err.contains(r.says)) << result.err.toStdString();
+        EXPECT_EQ(folder.read("settings.dat"), written) << r.says;
+    }
+    EXPECT_EQ(FileMode(settings), 0600);
+}

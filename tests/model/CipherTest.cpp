@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -39,14 +40,75 @@ FormsCipher cipherWithKeys() {
 
 } // namespace
 
+// Runs a check on the lookup tables and, where the processor has them, on its AES instructions.
+template <typename Check>
+void onEveryPath(Check check) {
+    for (const bool processor : {false, true}) {
+        if (processor && !Rijndael256::processorAesAvailable())
+            continue;
+        Rijndael256::allowProcessorAes(processor);
+        SCOPED_TRACE(processor ? "processor AES" : "tables");
+        check();
+    }
+    Rijndael256::allowProcessorAes(true);
+}
+
 TEST(Rijndael256, MatchesThePublishedKnownAnswerAndInvertsIt) {
-    const Rijndael256 cipher(
-        fromHex<Rijndael256::Key>("2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe"));
-    const auto plain =
-        fromHex<Rijndael256::Block>("3243f6a8885a308d313198a2e03707344a4093822299f31d0082efa98ec4e6c8");
-    const auto enciphered = cipher.encrypt(plain);
-    EXPECT_EQ(toHex(enciphered), "a49406115dfb30a40418aafa4869b7c6a886ff31602a7dd19c889dc64f7e4e7a");
-    EXPECT_EQ(toHex(cipher.decrypt(enciphered)), toHex(plain));
+    onEveryPath([] {
+        const Rijndael256 cipher(
+            fromHex<Rijndael256::Key>("2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe"));
+        const auto plain =
+            fromHex<Rijndael256::Block>("3243f6a8885a308d313198a2e03707344a4093822299f31d0082efa98ec4e6c8");
+        const auto enciphered = cipher.encrypt(plain);
+        EXPECT_EQ(toHex(enciphered), "a49406115dfb30a40418aafa4869b7c6a886ff31602a7dd19c889dc64f7e4e7a");
+        EXPECT_EQ(toHex(cipher.decrypt(enciphered)), toHex(plain));
+    });
+}
+
+TEST(Rijndael256, BothPathsAgreeAndDecipheringUndoesEnciphering) {
+    // Blocks and keys that between them put every byte value through every row of the tables.
+    std::mt19937 random(20261218);
+    for (int k = 0; k < 16; ++k) {
+        Rijndael256::Key key;
+        for (auto& b : key)
+            b = std::uint8_t(random());
+        Rijndael256::Block mask;
+        for (auto& b : mask)
+            b = std::uint8_t(k % 2 ? random() : 0);
+        const Rijndael256 cipher(key, mask);
+        for (int n = 0; n < 256; ++n) {
+            Rijndael256::Block block;
+            for (std::size_t i = 0; i < block.size(); ++i)
+                block[i] = std::uint8_t(i % 2 ? random() : n + i);
+            Rijndael256::allowProcessorAes(false);
+            const auto enciphered = cipher.encrypt(block);
+            ASSERT_NE(toHex(enciphered), toHex(block));
+            onEveryPath([&] {
+                ASSERT_EQ(toHex(cipher.encrypt(block)), toHex(enciphered)) << k << " " << n;
+                ASSERT_EQ(toHex(cipher.decrypt(enciphered)), toHex(block)) << k << " " << n;
+                Rijndael256::Block inPlace = block;
+                cipher.encryptBlock(inPlace.data(), inPlace.data());
+                ASSERT_EQ(toHex(inPlace), toHex(enciphered));
+                cipher.decryptBlock(inPlace.data(), inPlace.data());
+                ASSERT_EQ(toHex(inPlace), toHex(block));
+            });
+        }
+    }
+    Rijndael256::allowProcessorAes(true);
+}
+
+TEST(Rijndael256, TheMaskIsAppliedBeforeEncipheringAndAfterDeciphering) {
+    const auto key = fromHex<Rijndael256::Key>("2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe");
+    const auto mask = fromHex<Rijndael256::Block>(kIvHex.constData());
+    const auto plain = fromHex<Rijndael256::Block>("3243f6a8885a308d313198a2e03707344a4093822299f31d0082efa98ec4e6c8");
+    Rijndael256::Block masked;
+    for (std::size_t i = 0; i < masked.size(); ++i)
+        masked[i] = plain[i] ^ mask[i];
+    onEveryPath([&] {
+        const Rijndael256 plainCipher(key), maskedCipher(key, mask);
+        EXPECT_EQ(toHex(maskedCipher.encrypt(plain)), toHex(plainCipher.encrypt(masked)));
+        EXPECT_EQ(toHex(maskedCipher.decrypt(plainCipher.encrypt(masked))), toHex(plain));
+    });
 }
 
 TEST(CrtRandom, ReproducesTheRunTimeSequence) {

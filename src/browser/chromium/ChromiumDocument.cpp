@@ -155,6 +155,17 @@ bool ChromiumDocument::ensureWorld() {
     return !m_dead;
 }
 
+bool ChromiumDocument::ownsSessionWorld() {
+    // A command without a context runs in the page's world of its session's main frame: the top
+    // document, or a frame of another site with a session of its own.
+    if (m_frameId == m_tab->targetId()) {
+        return true;
+    }
+    const ChromiumTab::Frame* frame = m_tab->frame(m_frameId);
+    const ChromiumTab::Frame* parent = frame ? m_tab->frame(frame->parentId) : nullptr;
+    return frame && parent && frame->sessionId == m_sessionId && parent->sessionId != m_sessionId;
+}
+
 bool ChromiumDocument::isUsable() {
     return ensureWorld();
 }
@@ -630,9 +641,45 @@ bool ChromiumDocument::send() {
     ops += QLatin1Char(']');
     const QList<PageOp> sent = std::exchange(m_ops, QList<PageOp>());
     QByteArray answer;
-    if (!evaluate(QStringLiteral("__bramblequill.run(%1, %2, %3)")
-                      .arg(QString::number(m_reader), ops, checking ? QStringLiteral("true") : QStringLiteral("false")),
-                  &answer, true)) {
+    if (checking && m_helperInstalled && ownsSessionWorld() && ensureWorld()) {
+        // Staged in the program's world and started by the page's own world, which sees the page's
+        // listeners; where it answers not, finish() does. The three go at once.
+        m_connection->forget(m_connection->post(
+            QStringLiteral("Runtime.evaluate"),
+            {{QStringLiteral("expression"), QStringLiteral("__bramblequill.stage(%1, %2)").arg(m_reader).arg(ops)},
+             {QStringLiteral("contextId"), m_contextId}},
+            m_sessionId));
+        const int quiet = m_connection->post(QStringLiteral("Runtime.evaluate"),
+                                             {{QStringLiteral("expression"), QString::fromLatin1(kPageQuietScript)},
+                                              {QStringLiteral("includeCommandLineAPI"), true},
+                                              {QStringLiteral("silent"), true},
+                                              {QStringLiteral("awaitPromise"), true},
+                                              {QStringLiteral("returnByValue"), true}},
+                                             m_sessionId);
+        const int finish =
+            m_connection->post(QStringLiteral("Runtime.evaluate"),
+                               {{QStringLiteral("expression"),
+                                 QStringLiteral("(async () => JSON.stringify([await __bramblequill.finish()]))()")},
+                                {QStringLiteral("contextId"), m_contextId},
+                                {QStringLiteral("awaitPromise"), true},
+                                {QStringLiteral("returnByValue"), true}},
+                               m_sessionId);
+        if (answerText(m_tab->await(quiet), &answer)) {
+            m_connection->forget(finish);
+        } else {
+            const auto reply = m_tab->await(finish);
+            if (!reply.ok) {
+                m_dead = true;
+                return false;
+            }
+            if (!answerText(reply, &answer)) {
+                return false;
+            }
+        }
+    } else if (!evaluate(QStringLiteral("__bramblequill.run(%1, %2, %3)")
+                             .arg(QString::number(m_reader), ops,
+                                  checking ? QStringLiteral("true") : QStringLiteral("false")),
+                         &answer, true)) {
         return false;
     }
     // [[stopped at, read]]

@@ -92,6 +92,8 @@ private:
     };
 
     bool ensureWorld();
+    // Whether this document is the one a command of its session without a context runs in.
+    bool ownsSessionWorld();
     bool ensureModel();
     // The next answer during a replay; false when the replay is over (or the run read something
     // else than the first time, which leaves the rest to the page).

@@ -213,11 +213,15 @@ QStringList pageLog(const std::shared_ptr<ChromiumTab>& tab, const QString& sess
     return log;
 }
 
-Outcome fillLive(const Shape& shape, int n, bool inFrame, const AppSettings& settings) {
+// The page's own log is window.__log: the recorder's unless the page is quiet (no recorder, which
+// would listen), when the page may keep one of its own.
+Outcome fillLive(const Shape& shape, int n, bool inFrame, const AppSettings& settings, bool quiet = false) {
     LiveBrowser& live = LiveBrowser::instance();
-    const QByteArray name = "/exact" + QByteArray::number(n) + (inFrame ? "-frame" : "");
+    const QByteArray name = QByteArray(quiet ? "/quiet" : "/exact") + QByteArray::number(n) + (inFrame ? "-frame" : "");
     const QByteArray fields =
-        live.page(name + "-fields.html", "<html><body>" + kRecorder + shape.body + "</body></html>");
+        live.page(name + "-fields.html", "<html><body>" + (quiet ? QByteArray() : kRecorder) + shape.body +
+                                             (quiet ? "<script>window.__log = window.__log || [];</script>" : "") +
+                                             "</body></html>");
     const QByteArray url = inFrame ? live.page(name + ".html", "<html><body><iframe src=\"{L}" + name +
                                                                    "-fields.html\"></iframe></body></html>")
                                    : fields;
@@ -271,6 +275,103 @@ TEST(ExactFill, HandlersThatChangeThePageGiveTheResultOfAFillThatWaitsForEverySt
             EXPECT_EQ(live.fields, expected.fields);
             EXPECT_EQ(live.messages, expected.messages);
             EXPECT_EQ(live.submitted, expected.submitted);
+        }
+    }
+}
+
+// Pages where nothing of the page's own listens: the fill may carry out text and list writes after
+// the clicks there (nothing can see the order), and must still leave every field as the step-by-step
+// fill does, also where a message interrupts the run, a box is disabled or sits in a label.
+TEST(ExactFill, QuietPagesEndAsTheStepByStepFillLeavesThem) {
+    REQUIRE_BROWSER();
+    const QByteArray body = R"(<form><div><input name="a"><input type="checkbox" name="b"><input name="c" value="old">
+<input type="radio" name="r" value="1"><input type="radio" name="r" value="2" checked>
+<select name="s"><option>x</option><option>y</option><option>z</option></select>
+<textarea name="t"></textarea><input type="checkbox" name="off" disabled><input type="password" name="p">
+<input type="hidden" name="h"><select name="few"><option>x</option></select>
+<input name="lines"><label><input type="checkbox" name="inlabel"></label></div></form>)";
+    const auto memory = [] {
+        TestElementRow off = CheckBox("off", false);
+        off.disabled = true;
+        return TestDocument::make({Text("a"), CheckBox("b", false), Input("text", "c", "old"), Radio("r", "1", false),
+                                   Radio("r", "2", true), off, Input("password", "p"), Input("hidden", "h"),
+                                   Text("lines"), CheckBox("inlabel", false), Select("s", {"x", "y", "z"}, 0),
+                                   Select("few", {"x"}, 0), TextArea("t")});
+    };
+    const FormRecord form =
+        Form({Field("text", "a", "Ann"), Field("checkbox", "b", "checked"), Field("text", "c", "new"),
+              Field("radio", "r", "1"), Field("checkbox", "off", "checked"), Field("password", "p", "pw"),
+              Field("hidden", "h", "hid"), Field("text", "lines", "one two"), Field("checkbox", "inlabel", "checked"),
+              Field("select", "s", "z", {}, 2), Field("select", "few", "x", {}, 3), Field("textarea", "t", "T")});
+    const struct {
+        const char* what;
+        std::function<void(AppSettings&)> settings;
+    } cases[] = {
+        {"defaults", [](AppSettings&) {}},
+        {"only empty fields", [](AppSettings& s) { s.fillOnlyEmptyFields = true; }},
+        {"without clicks", [](AppSettings& s) { s.useOnClickMethod = false; }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool inFrame : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (inFrame ? ", in a frame of another site" : ""));
+            const Shape shape{c.what, body, memory, form, c.settings};
+            AppSettings settings;
+            shape.settings(settings);
+            const Outcome expected = fillInMemory(shape, inFrame, settings);
+            const Outcome live = fillLive(shape, n++, inFrame, settings, true);
+            EXPECT_EQ(live.fields, expected.fields);
+            EXPECT_EQ(live.messages, expected.messages);
+        }
+    }
+}
+
+// A script of the page that reads the fields when a box is clicked or a field changes sees what the
+// step-by-step fill has written by then, wherever it listens from: writes are never moved where a
+// script of the page could see it.
+TEST(ExactFill, AClickListenerThatReadsAFieldSeesTheStepByStepValue) {
+    REQUIRE_BROWSER();
+    const QByteArray fields = R"(<input name="first"><input type="hidden" name="h"><input type="checkbox" name="box">
+<select name="list"><option>a</option><option>b</option></select><input name="last">
+<script>window.__log = [];
+const read = () => __log.push(document.getElementsByName('first')[0].value + '|' +
+  document.getElementsByName('list')[0].selectedIndex + '|' + document.getElementsByName('last')[0].value);</script>)";
+    const FormRecord form =
+        Form({Field("text", "first", "Ann"), Field("hidden", "h", "H"), Field("checkbox", "box", "checked"),
+              Field("select", "list", "b", {}, 1), Field("text", "last", "Lee")});
+    const QStringList boxClicks{"Ann|0|", "Ann|0|"};
+    const struct {
+        const char* what;
+        QByteArray page;
+        QStringList seen;
+    } cases[] = {
+        {"on the box", fields + "<script>document.getElementsByName('box')[0].addEventListener('click', read)</script>",
+         boxClicks},
+        {"inline, on a block around the fields", "<div onclick=\"read()\">" + fields + "</div>",
+         boxClicks + QStringList{"Ann|1|Lee"}},
+        {"on the window, capturing", fields + "<script>window.addEventListener('click', read, true)</script>",
+         boxClicks + QStringList{"Ann|1|Lee"}},
+        {"on the list's change",
+         fields + "<script>document.getElementsByName('list')[0].onchange = read</script>",
+         {"Ann|1|Lee"}},
+        // Listeners of events the fill does not set off leave the writes free to move, and hear nothing.
+        {"on focus, mouse and submit",
+         fields + "<script>for (const t of ['focusin', 'mousedown', 'pointerdown', "
+                  "'submit']) document.addEventListener(t, read)</script>",
+         {}},
+        // Not a listener: a hidden input's value is its attribute, and an observer sees it change.
+        {"a mutation observer of a hidden input",
+         fields + "<script>new MutationObserver(read).observe(document.getElementsByName('h')[0], "
+                  "{attributes: true})</script>",
+         {"Ann|0|"}},
+    };
+    int n = 100;
+    for (const auto& c : cases) {
+        for (const bool inFrame : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (inFrame ? ", in a frame of another site" : ""));
+            const Shape shape{c.what, c.page, nullptr, form};
+            const Outcome live = fillLive(shape, n++, inFrame, AppSettings(), true);
+            EXPECT_EQ(live.log, c.seen);
         }
     }
 }

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "AppSettings.h"
+#include "CPage.h"
+#include "GlobalHotKeys.h"
+#include "Reporter.h"
+
+class HotKeyEdit;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class SettingsHost;
+
+// The "Settings" page: start at login, the protect password, forms encryption and its password,
+// and the three global hot keys. Nothing takes effect before Apply; Reset discards the changes.
+class CWindowProxySettings : public CPage {
+    Q_OBJECT
+public:
+    CWindowProxySettings(AppSettings& settings, SettingsHost& host, Reporter& reporter, QWidget* parent = nullptr);
+
+    void resetChanges() override { Reset(); }
+    void Reset();
+    void Apply();
+    // After locking and unlocking: the encryption controls, the note and "Unlock" follow the lock.
+    void UpdateLockControls();
+    // What the last registration of a hot key came to, shown beside its control.
+    void showHotKeyResult(int id, HotKeyRegistration result);
+
+    QCheckBox* startAtLoginBox() const { return m_startAtLogin; }
+    QCheckBox* protectBox() const { return m_protect; }
+    QLineEdit* protectEdit() const { return m_protectEdit; }
+    QLineEdit* protectConfirmEdit() const { return m_protectConfirm; }
+    QLabel* lockNote() const { return m_lockNote; }
+    QPushButton* unlockButton() const { return m_unlock; }
+    QCheckBox* encryptionBox() const { return m_encryption; }
+    QLineEdit* encryptionEdit() const { return m_encryptionEdit; }
+    QLineEdit* encryptionConfirmEdit() const { return m_encryptionConfirm; }
+    HotKeyEdit* hotKeyControl(int id) const;
+    QLabel* hotKeyNote(int id) const;
+    QPushButton* applyButton() const { return m_apply; }
+    QPushButton* resetButton() const { return m_reset; }
+
+private:
+    void Load();
+    void userChanged();
+    void setApplyEnabled(bool enabled);
+    void enableEdits();
+    void showPlaceholders();
+    // Brings the login entry in line with the setting.
+    static void syncStartEntry(bool on);
+    bool warn(const QString& text);
+
+    AppSettings& m_settings;
+    SettingsHost& m_host;
+    Reporter& m_reporter;
+    bool m_protectEdited = false;
+    bool m_encryptionEdited = false;
+
+    QCheckBox* m_startAtLogin = nullptr;
+    QCheckBox* m_protect = nullptr;
+    QLineEdit* m_protectEdit = nullptr;
+    QLineEdit* m_protectConfirm = nullptr;
+    QLabel* m_lockNote = nullptr;
+    QPushButton* m_unlock = nullptr;
+    QCheckBox* m_encryption = nullptr;
+    QLineEdit* m_encryptionEdit = nullptr;
+    QLineEdit* m_encryptionConfirm = nullptr;
+    HotKeyEdit* m_hotKeys[3] = {};
+    QLabel* m_hotKeyNotes[3] = {};
+    QPushButton* m_apply = nullptr;
+    QPushButton* m_reset = nullptr;
+};
