@@ -1,4 +1,6 @@
-if(TARGET bq_gui)
+if(TARGET bq_gui AND TARGET bramblequill-forms)
     add_executable(bq_startup_bench ${CMAKE_CURRENT_LIST_DIR}/StartupBench.cpp)
-    target_link_libraries(bq_startup_bench PRIVATE bq_gui benchmark::benchmark)
+    target_link_libraries(bq_startup_bench PRIVATE bq_gui)
+    target_compile_definitions(bq_startup_bench PRIVATE BQ_FORMS_TOOL="$<TARGET_FILE:bramblequill-forms>")
+    add_dependencies(bq_startup_bench bramblequill-forms)
 endif()

@@ -14,6 +14,8 @@ CWindowLeftPanel::CWindowLeftPanel(QWidget* parent, const FormList& forms, std::
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every row is one line of text: the view need not measure each of a long list of forms.
+    m_tree->setUniformRowHeights(true);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &CWindowLeftPanel::onCurrentItemChanged);
 }
 
@@ -22,7 +24,16 @@ void CWindowLeftPanel::resizeEvent(QResizeEvent*) {
 }
 
 QTreeWidgetItem* CWindowLeftPanel::addItem(QTreeWidgetItem* parent, const QString& text, PageNumber pageNumber) {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
+    auto* item = newItem(text, pageNumber);
+    if (parent)
+        parent->addChild(item);
+    else
+        m_tree->addTopLevelItem(item);
+    return item;
+}
+
+QTreeWidgetItem* CWindowLeftPanel::newItem(const QString& text, PageNumber pageNumber) {
+    auto* item = new QTreeWidgetItem;
     item->setText(0, text);
     item->setData(0, Qt::UserRole, pageNumber);
     m_items.insert(pageNumber, item);
@@ -48,17 +59,26 @@ void CWindowLeftPanel::BuildNavigationTree(TreeVariant variant, bool sortFormsBy
         addItem(nullptr, QStringLiteral("Form filling settings"), PageFillSettings);
         QTreeWidgetItem* list = addItem(nullptr, QStringLiteral("Forms list"), PageFormsList);
         if (variant != TreeVariant::Locked) {
-            QList<int> order(m_forms.count());
+            const int n = m_forms.count();
+            QStringList names;
+            names.reserve(n);
+            for (int i = 0; i < n; ++i)
+                names.append(QString::fromUtf8(m_forms.name(i)));
+            QList<int> order(n);
             std::iota(order.begin(), order.end(), 0);
             if (sortFormsByName) {
                 // Only the tree is sorted; the forms keep their list order and page numbers.
-                std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-                    return QString::fromUtf8(m_forms.name(a))
-                               .compare(QString::fromUtf8(m_forms.name(b)), Qt::CaseInsensitive) < 0;
+                std::stable_sort(order.begin(), order.end(), [&names](int a, int b) {
+                    return names.at(a).compare(names.at(b), Qt::CaseInsensitive) < 0;
                 });
             }
+            // The forms' items go in at once: one insertion for the view to take in, not one a form.
+            QList<QTreeWidgetItem*> items;
+            items.reserve(n);
+            m_items.reserve(n + 3);
             for (int i : order)
-                addItem(list, QString::fromUtf8(m_forms.name(i)), EditorPage(i));
+                items.append(newItem(names.at(i), EditorPage(i)));
+            list->addChildren(items);
             list->setChildIndicatorPolicy(m_forms.isEmpty() ? QTreeWidgetItem::DontShowIndicatorWhenChildless
                                                             : QTreeWidgetItem::ShowIndicator);
             if (!m_forms.isEmpty())

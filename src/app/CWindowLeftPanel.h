@@ -32,6 +32,8 @@ protected:
 
 private:
     QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const QString& text, PageNumber pageNumber);
+    // An item not yet in the tree.
+    QTreeWidgetItem* newItem(const QString& text, PageNumber pageNumber);
     void onCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     // Selects without asking the main window (after building a variant that shows its own page).
     void selectQuietly(QTreeWidgetItem* item);

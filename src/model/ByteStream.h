@@ -70,6 +70,7 @@ private:
 
 class ByteWriter {
 public:
+    void reserve(qsizetype bytes) { m_data.reserve(bytes); }
     void u32(quint32 v) {
         char b[4];
         qToLittleEndian(v, b);

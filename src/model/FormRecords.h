@@ -3,6 +3,8 @@
 #include "ByteStream.h"
 #include "FormList.h"
 
+#include <QSet>
+
 // The form and field records shared by the current forms file and the older layouts.
 
 // name, title, url, fill action and, where the layout has it, fields linking.
@@ -53,16 +55,35 @@ inline FormRecord ReadFormRecord(ByteReader& r, bool withLinking = true) {
     return form;
 }
 
+// Field types, names and ids repeat from form to form of a file: reading keeps one copy of each
+// and shares it, rather than one copy a field.
+class SharedStrings {
+public:
+    QByteArray share(QByteArray text) {
+        if (text.size() > kLongest)
+            return text;
+        const auto seen = m_seen.constFind(text);
+        if (seen != m_seen.cend())
+            return *seen;
+        m_seen.insert(text);
+        return text;
+    }
+
+private:
+    static constexpr qsizetype kLongest = 64; // longer texts are rarely repeated
+    QSet<QByteArray> m_seen;
+};
+
 // Reads M and M field records into the form. A negative M or K (as a signed number) fails the reader.
-inline void ReadFieldGroup(ByteReader& r, FieldList& fields) {
+inline void ReadFieldGroup(ByteReader& r, FieldList& fields, SharedStrings* shared = nullptr) {
     const quint32 m = r.count(kMinFieldRecordBytes);
     if (qint32(m) < 0)
         r.fail();
     fields.reserve(qsizetype(r.ok() ? m : 0));
     for (quint32 j = 0; j < m && r.ok(); ++j) {
         FormField field;
-        field.type = r.string();
-        field.name = r.string();
+        field.type = shared ? shared->share(r.string()) : r.string();
+        field.name = shared ? shared->share(r.string()) : r.string();
         field.value = r.string();
         const quint32 k = r.count(4);
         if (qint32(k) < 0)

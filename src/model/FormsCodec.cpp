@@ -10,10 +10,25 @@ namespace {
 
 constexpr qsizetype kMinString = 4;
 
+// The encoded size, so that the file is built in one buffer rather than grown step by step.
+qsizetype plainFormsSize(const FormList& forms) {
+    qsizetype size = kFormsFileHeader.size() + 4;
+    for (const FormRecord& f : forms.forms()) {
+        size += 5 * 4 + f.name.size() + f.title.size() + f.url.size() + 2 * 4;
+        for (const FormField& field : f.fields) {
+            size += 4 * 4 + field.type.size() + field.name.size() + field.value.size() + 4 + 4 + field.id.size();
+            for (const QByteArray& option : field.options)
+                size += 4 + option.size();
+        }
+    }
+    return size;
+}
+
 } // namespace
 
 QByteArray EncodePlainForms(const FormList& forms) {
     ByteWriter w;
+    w.reserve(plainFormsSize(forms));
     w.raw(kFormsFileHeader);
     WriteFormAndFieldTables(w, forms);
     for (const FormRecord& f : forms.forms()) {
@@ -40,15 +55,16 @@ bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList
         form.name = names.make(form.name);
         read.appendForm(std::move(form));
     }
+    SharedStrings shared;
     for (int i = 0; i < read.count() && r.ok(); ++i)
-        ReadFieldGroup(r, read.fields(i));
+        ReadFieldGroup(r, read.fields(i), &shared);
     // The id table came later to the format: a file may end right after the field table.
     if (r.ok() && !r.atEnd()) {
         for (int i = 0; i < read.count() && r.ok(); ++i) {
             const quint32 m = r.count(kMinString);
             FieldList& fields = read.fields(i);
             for (quint32 j = 0; j < m && r.ok(); ++j) {
-                const QByteArray id = r.string();
+                const QByteArray id = shared.share(r.string());
                 // A table that lists more ids than the form has fields keeps the ones that fit.
                 if (j < quint32(fields.size()))
                     fields[qsizetype(j)].id = id;
