@@ -11,6 +11,7 @@
 #include "FormsListWiring.h"
 #include "GlobalHotKeys.h"
 #include "HelpPages.h"
+#include "HotKeyEdit.h"
 #include "Images.h"
 #include "SettingsWiring.h"
 #include "SplitterBar.h"
@@ -70,28 +71,6 @@ protected:
         p.drawLine(width() - 1, 0, width() - 1, height() - 1);
     }
 };
-
-// A stored hot key as the user writes it ("Ctrl+Alt+F"), for messages.
-QString hotKeyText(quint32 stored) {
-    const quint32 key = HotKeyCode(stored);
-    const quint32 flags = HotKeyFlags(stored);
-    QStringList parts;
-    if (flags & 2)
-        parts << QStringLiteral("Ctrl");
-    if (flags & 1)
-        parts << QStringLiteral("Shift");
-    if (flags & 4)
-        parts << QStringLiteral("Alt");
-    if (flags & 8)
-        parts << QStringLiteral("Super");
-    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
-        parts << QString(QChar(char16_t(key)));
-    else if (key >= 0x70 && key <= 0x87)
-        parts << QStringLiteral("F%1").arg(key - 0x6F);
-    else
-        parts << QStringLiteral("key %1").arg(key);
-    return parts.join(QLatin1Char('+'));
-}
 
 // Why a hot key does not work; empty when it does or when none was set.
 QString hotKeyFailureText(HotKeyRegistration result) {
@@ -737,7 +716,8 @@ void CMainWindow::registerHotKeys() {
             settingsPage->showHotKeyResult(key.id, result);
         const QString why = hotKeyFailureText(result);
         if (!why.isEmpty())
-            failed << QStringLiteral("\"%1\" (%2): %3").arg(QLatin1String(key.name), hotKeyText(key.stored), why);
+            failed
+                << QStringLiteral("\"%1\" (%2): %3").arg(QLatin1String(key.name), HotKeyEdit::keyText(key.stored), why);
     }
     // The program works on without them (Go and the batch commands still fill), so it says which
     // keys are missing and carries on.

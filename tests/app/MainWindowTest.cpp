@@ -364,11 +364,11 @@ TEST(MainWindow, HotKeysThatCannotBeRegisteredAreNamedAndTheProgramRunsOnWithThe
         {{}, 0x00000006, {}}, // a key set to none is no failure
         {{{HotKeyFillId, HotKeyRegistration::Refused}, {HotKeyFillSubmitId, HotKeyRegistration::UnknownKey}},
          0x00700003, // Ctrl+Shift+F1
-         {heading + "\"Fill web form\" (Ctrl+Alt+F): another program already uses it\n"
-                    "\"Fill and submit\" (Ctrl+Shift+F1): the keyboard has no such key"}},
+         {heading + "\"Fill web form\" (Ctrl + Alt + F): another program already uses it\n"
+                    "\"Fill and submit\" (Ctrl + Shift + F1): the keyboard has no such key"}},
         {{{HotKeySaveId, HotKeyRegistration::Unavailable}},
          0x005A0006,
-         {heading + "\"Save web form\" (Ctrl+Alt+W): this desktop lets no program take system-wide keys (an X11 "
+         {heading + "\"Save web form\" (Ctrl + Alt + W): this desktop lets no program take system-wide keys (an X11 "
                     "display, or XWayland under Wayland, is needed)"}},
     };
     for (const auto& c : cases) {
