@@ -1,5 +1,5 @@
-// The public csv-spectrum corpus: every file read as an import reads it, against the records its
-// JSON gives.
+// A public corpus of small CSV files (tests/fixtures/public-csv-corpus): every file read as an
+// import reads it, against the records its JSON gives.
 
 #include "CsvReader.h"
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString kCorpus = QStringLiteral(BQ_FIXTURES_DIR "/csv-spectrum");
+const QString kCorpus = QStringLiteral(BQ_FIXTURES_DIR "/public-csv-corpus");
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -73,7 +73,7 @@ std::string show(const Records& records) {
 
 } // namespace
 
-TEST(CsvSpectrum, EveryFileGivesTheRecordsOfItsJson) {
+TEST(CsvCorpus, EveryFileGivesTheRecordsOfItsJson) {
     const QStringList files = QDir(kCorpus + "/csvs").entryList({"*.csv"}, QDir::Files, QDir::Name);
     ASSERT_EQ(files.size(), 12);
     for (const QString& name : files) {
