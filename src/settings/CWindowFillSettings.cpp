@@ -31,7 +31,7 @@ void showNumber(QComboBox* box, qint32 number) {
 } // namespace
 
 CWindowFillSettings::CWindowFillSettings(AppSettings& settings, SettingsHost& host, QWidget* parent)
-    : CPage(354, QSize(560, 535), parent), m_settings(settings), m_host(host) {
+    : CSettingsPage(354, QSize(560, 535), parent), m_settings(settings), m_host(host) {
     setObjectName(QStringLiteral("CWindowFillSettings"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -169,22 +169,6 @@ void CWindowFillSettings::Load() {
     m_minimize->setChecked(m_settings.minimizeAfterGo);
     showNumber(m_linking, m_settings.defaultFieldsLinking);
     showNumber(m_fillAction, m_settings.defaultFillAction);
-}
-
-void CWindowFillSettings::userChanged() {
-    markChanged();
-    setApplyEnabled(true);
-}
-
-void CWindowFillSettings::setApplyEnabled(bool enabled) {
-    m_apply->setEnabled(enabled);
-    m_reset->setEnabled(enabled);
-}
-
-void CWindowFillSettings::Reset() {
-    Load();
-    setApplyEnabled(false);
-    CPage::resetChanges();
 }
 
 void CWindowFillSettings::Apply() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppSettings.h"
-#include "CPage.h"
+#include "CSettingsPage.h"
 
 class QCheckBox;
 class QComboBox;
@@ -12,13 +12,11 @@ class SettingsHost;
 
 // The "Form filling settings" page: how pages are recognised, captured, filled and submitted, and
 // the defaults of new forms. Nothing takes effect before Apply; Reset discards the changes.
-class CWindowFillSettings : public CPage {
+class CWindowFillSettings : public CSettingsPage {
     Q_OBJECT
 public:
     CWindowFillSettings(AppSettings& settings, SettingsHost& host, QWidget* parent = nullptr);
 
-    void resetChanges() override { Reset(); }
-    void Reset();
     void Apply();
 
     QComboBox* pageIdentificationList() const { return m_pageIdentification; }
@@ -35,13 +33,9 @@ public:
     QCheckBox* minimizeBox() const { return m_minimize; }
     QComboBox* linkingList() const { return m_linking; }
     QComboBox* fillActionList() const { return m_fillAction; }
-    QPushButton* applyButton() const { return m_apply; }
-    QPushButton* resetButton() const { return m_reset; }
 
 private:
-    void Load();
-    void userChanged();
-    void setApplyEnabled(bool enabled);
+    void Load() override;
 
     AppSettings& m_settings;
     SettingsHost& m_host;
@@ -59,6 +53,4 @@ private:
     QCheckBox* m_minimize = nullptr;
     QComboBox* m_linking = nullptr;
     QComboBox* m_fillAction = nullptr;
-    QPushButton* m_apply = nullptr;
-    QPushButton* m_reset = nullptr;
 };

@@ -51,7 +51,7 @@ QString hotKeyNoteText(HotKeyRegistration result) {
 
 CWindowProxySettings::CWindowProxySettings(AppSettings& settings, SettingsHost& host, Reporter& reporter,
                                            QWidget* parent)
-    : CPage(353, QSize(560, 535), parent), m_settings(settings), m_host(host), m_reporter(reporter) {
+    : CSettingsPage(353, QSize(560, 535), parent), m_settings(settings), m_host(host), m_reporter(reporter) {
     setObjectName(QStringLiteral("CWindowProxySettings"));
     auto* layout = new QVBoxLayout(this);
 
@@ -251,22 +251,6 @@ void CWindowProxySettings::UpdateLockControls() {
     m_lockNote->setEnabled(locked);
     m_unlock->setVisible(locked);
     m_unlock->setEnabled(locked);
-}
-
-void CWindowProxySettings::userChanged() {
-    markChanged();
-    setApplyEnabled(true);
-}
-
-void CWindowProxySettings::setApplyEnabled(bool enabled) {
-    m_apply->setEnabled(enabled);
-    m_reset->setEnabled(enabled);
-}
-
-void CWindowProxySettings::Reset() {
-    Load();
-    setApplyEnabled(false);
-    CPage::resetChanges();
 }
 
 bool CWindowProxySettings::warn(const QString& text) {

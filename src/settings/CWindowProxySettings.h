@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppSettings.h"
-#include "CPage.h"
+#include "CSettingsPage.h"
 #include "GlobalHotKeys.h"
 #include "Reporter.h"
 
@@ -14,13 +14,11 @@ class SettingsHost;
 
 // The "Settings" page: start at login, the protect password, forms encryption and its password,
 // and the three global hot keys. Nothing takes effect before Apply; Reset discards the changes.
-class CWindowProxySettings : public CPage {
+class CWindowProxySettings : public CSettingsPage {
     Q_OBJECT
 public:
     CWindowProxySettings(AppSettings& settings, SettingsHost& host, Reporter& reporter, QWidget* parent = nullptr);
 
-    void resetChanges() override { Reset(); }
-    void Reset();
     void Apply();
     // After locking and unlocking: the encryption controls, the note and "Unlock" follow the lock.
     void UpdateLockControls();
@@ -38,13 +36,9 @@ public:
     QLineEdit* encryptionConfirmEdit() const { return m_encryptionConfirm; }
     HotKeyEdit* hotKeyControl(int id) const;
     QLabel* hotKeyNote(int id) const;
-    QPushButton* applyButton() const { return m_apply; }
-    QPushButton* resetButton() const { return m_reset; }
 
 private:
-    void Load();
-    void userChanged();
-    void setApplyEnabled(bool enabled);
+    void Load() override;
     void enableEdits();
     void showPlaceholders();
     // Brings the login entry in line with the setting.
@@ -68,6 +62,4 @@ private:
     QLineEdit* m_encryptionConfirm = nullptr;
     HotKeyEdit* m_hotKeys[3] = {};
     QLabel* m_hotKeyNotes[3] = {};
-    QPushButton* m_apply = nullptr;
-    QPushButton* m_reset = nullptr;
 };

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "CPage.h"
+
+#include <QPushButton>
+
+// What the two settings pages share: a user change enables Apply and Reset, and Reset reloads the
+// stored settings into the controls and disables both again.
+class CSettingsPage : public CPage {
+    Q_OBJECT
+public:
+    using CPage::CPage;
+
+    void resetChanges() override { Reset(); }
+    void Reset() {
+        Load();
+        setApplyEnabled(false);
+        CPage::resetChanges();
+    }
+
+    QPushButton* applyButton() const { return m_apply; }
+    QPushButton* resetButton() const { return m_reset; }
+
+protected:
+    // The controls take the stored settings; no change is marked.
+    virtual void Load() = 0;
+    void userChanged() {
+        markChanged();
+        setApplyEnabled(true);
+    }
+    void setApplyEnabled(bool enabled) {
+        m_apply->setEnabled(enabled);
+        m_reset->setEnabled(enabled);
+    }
+
+    QPushButton* m_apply = nullptr;
+    QPushButton* m_reset = nullptr;
+};
