@@ -111,6 +111,10 @@ QString CheckedPageDocument::opsJson(bool withChecks) const {
     return ops;
 }
 
+QString CheckedPageDocument::goneReason() const {
+    return m_dead ? QStringLiteral("the page went to another document") : QString();
+}
+
 bool CheckedPageDocument::ensureWorld() {
     if (!m_dead && !openWorld()) {
         m_dead = true;

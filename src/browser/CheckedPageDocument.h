@@ -93,6 +93,9 @@ protected:
     bool ensureWorld();
     void markGone() { m_dead = true; }
     bool isGone() const { return m_dead; }
+    // Why a document whose tab is fine cannot be worked on: it has gone, as a page does that a
+    // handler sends to another address (or a frame that is removed); empty while it has not.
+    QString goneReason() const;
     bool helperInstalled() const { return m_helperInstalled; }
     int reader() const { return m_reader; }
     // The script that carries out what is still queued and lets the helper forget this document,

@@ -65,19 +65,9 @@ bool ChromiumDocument::openWorld() {
     return reply.ok && m_contextId != 0;
 }
 
-bool ChromiumDocument::ownsSessionWorld() {
-    // A command without a context runs in the page's world of its session's main frame: the top
-    // document, or a frame of another site with a session of its own.
-    if (m_frameId == m_tab->targetId()) {
-        return true;
-    }
-    const ChromiumTab::Frame* frame = m_tab->frame(m_frameId);
-    const ChromiumTab::Frame* parent = frame ? m_tab->frame(frame->parentId) : nullptr;
-    return frame && parent && frame->sessionId == m_sessionId && parent->sessionId != m_sessionId;
-}
-
 QString ChromiumDocument::failure() {
-    return m_tab->failure();
+    const QString tab = m_tab->failure();
+    return tab.isEmpty() ? goneReason() : tab;
 }
 
 CheckedPageDocument::Outcome ChromiumDocument::runInWorld(const QString& source, bool awaitPromise, QByteArray* json) {
@@ -96,44 +86,6 @@ CheckedPageDocument::Outcome ChromiumDocument::runInWorld(const QString& source,
 
 void ChromiumDocument::flushOtherDocuments() {
     m_tab->flushDocuments(this);
-}
-
-bool ChromiumDocument::runChecked(const QString& ops, QByteArray* answer) {
-    if (!helperInstalled() || !ownsSessionWorld() || !ensureWorld()) {
-        return CheckedPageDocument::runChecked(ops, answer);
-    }
-    // Staged in the program's world and started by the page's own world, which sees the page's
-    // listeners; where it answers not, finish() does. The three go at once.
-    m_connection->forget(m_connection->post(
-        QStringLiteral("Runtime.evaluate"),
-        {{QStringLiteral("expression"), QStringLiteral("__bramblequill.stage(%1, %2)").arg(reader()).arg(ops)},
-         {QStringLiteral("contextId"), m_contextId}},
-        m_sessionId));
-    const int quiet = m_connection->post(QStringLiteral("Runtime.evaluate"),
-                                         {{QStringLiteral("expression"), QString::fromLatin1(kPageQuietScript)},
-                                          {QStringLiteral("includeCommandLineAPI"), true},
-                                          {QStringLiteral("silent"), true},
-                                          {QStringLiteral("awaitPromise"), true},
-                                          {QStringLiteral("returnByValue"), true}},
-                                         m_sessionId);
-    const int finish =
-        m_connection->post(QStringLiteral("Runtime.evaluate"),
-                           {{QStringLiteral("expression"),
-                             QStringLiteral("(async () => JSON.stringify([await __bramblequill.finish()]))()")},
-                            {QStringLiteral("contextId"), m_contextId},
-                            {QStringLiteral("awaitPromise"), true},
-                            {QStringLiteral("returnByValue"), true}},
-                           m_sessionId);
-    if (answerText(m_tab->await(quiet), answer)) {
-        m_connection->forget(finish);
-        return true;
-    }
-    const auto reply = m_tab->await(finish);
-    if (!reply.ok) {
-        markGone();
-        return false;
-    }
-    return answerText(reply, answer);
 }
 
 void ChromiumDocument::orderFrames(QList<QString>* children) {

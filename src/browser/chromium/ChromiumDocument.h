@@ -26,11 +26,8 @@ protected:
     bool openWorld() override;
     Outcome runInWorld(const QString& source, bool awaitPromise, QByteArray* json) override;
     void flushOtherDocuments() override;
-    bool runChecked(const QString& ops, QByteArray* answer) override;
 
 private:
-    // Whether this document is the one a command of its session without a context runs in.
-    bool ownsSessionWorld();
     void orderFrames(QList<QString>* children);
 
     std::shared_ptr<ChromiumTab> m_tab;

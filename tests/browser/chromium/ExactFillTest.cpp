@@ -384,6 +384,29 @@ const read = () => __log.push(document.getElementsByName('first')[0].value + '|'
     }
 }
 
+// A list's click reaches the page as any click from a script does, and goes on to a link around the
+// list, in the top document and in a frame of another site.
+TEST(ExactFill, AListsClickReachesThePageAndALinkAroundIt) {
+    REQUIRE_BROWSER();
+    const QByteArray page = R"(<input name="first"><select name="plain"><option>a</option><option>b</option></select>
+<a href="#went"><select name="linked"><option>a</option><option>b</option></select></a><textarea name="t"></textarea>
+<script>window.__log = [];
+const seen = (where) => (ev) => { if (ev.target.name === 'plain') __log.push(where + ':' + ev.defaultPrevented); };
+document.getElementsByName('plain')[0].addEventListener('click', seen('list'));
+document.addEventListener('click', seen('document'));
+window.addEventListener('click', seen('window'));
+document.getElementsByName('t')[0].addEventListener('input', () => __log.push(location.hash));</script>)";
+    const FormRecord form = Form({Field("text", "first", "F"), Field("select", "plain", "b", {}, 1),
+                                  Field("select", "linked", "b", {}, 1), Field("textarea", "t", "T")});
+    int n = 200;
+    for (const bool inFrame : {false, true}) {
+        SCOPED_TRACE(inFrame ? "in a frame of another site" : "in the top document");
+        const Shape shape{"lists", page, nullptr, form};
+        const Outcome live = fillLive(shape, n++, inFrame, AppSettings(), true);
+        EXPECT_EQ(live.log, (QStringList{"list:false", "document:false", "window:false", "#went"}));
+    }
+}
+
 TEST(ExactFill, ATabThatClosesOrWhoseRendererDiesEndsTheFillWithTheReason) {
     REQUIRE_BROWSER();
     LiveBrowser& live = LiveBrowser::instance();
