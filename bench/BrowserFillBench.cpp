@@ -144,18 +144,22 @@ public:
         }
         for (int world : std::as_const(worlds)) {
             const int context = m_c->wait(world).result.value(QStringLiteral("executionContextId")).toInt();
-            m_c->call(QStringLiteral("Runtime.evaluate"),
-                      {{QStringLiteral("expression"), script},
-                       {QStringLiteral("contextId"), context},
-                       {QStringLiteral("returnByValue"), true}},
-                      m_session);
+            const auto reply = m_c->call(QStringLiteral("Runtime.evaluate"),
+                                         {{QStringLiteral("expression"), script},
+                                          {QStringLiteral("contextId"), context},
+                                          {QStringLiteral("returnByValue"), true}},
+                                         m_session);
+            m_sum += reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toInt();
         }
         return clock.nsecsElapsed() / 1e6;
     }
+    // The numbers the scripts of every run answered, added up.
+    int sum() const { return m_sum; }
 
 private:
     std::shared_ptr<DevToolsConnection> m_c;
     QString m_session;
+    int m_sum = 0;
 };
 
 const QString kFloorRead = QStringLiteral("Array.from(document.querySelectorAll('input, select, textarea'), (e) => "
@@ -167,6 +171,11 @@ const QString kFloorWrite = QStringLiteral(
     "  else e.value = 'filled ' + e.id;"
     "  e.dispatchEvent(new Event('input', {bubbles: true})); e.dispatchEvent(new Event('change', {bubbles: true})); }"
     "true");
+
+// How many fields of the frame hold what formFor() gives them.
+const QString kFilledCount = QStringLiteral(
+    "Array.from(document.querySelectorAll('input, select, textarea')).filter((e) => e.type === 'checkbox' ? "
+    "e.checked : e.tagName === 'SELECT' ? e.selectedIndex === 1 : e.value === 'filled ' + e.id).length");
 
 // The form a user would have saved from the page: every field given a new value.
 FormRecord formFor(const FieldList& captured) {
@@ -314,16 +323,27 @@ int main(int argc, char** argv) {
                 }
                 if (variant == 3) {
                     toolFills.append(tool.fill(url));
-                    continue;
+                } else {
+                    AppSettings settings;
+                    settings.useOnClickMethod = variant == 0; // the default: each box and list is clicked too
+                    QElapsedTimer clock;
+                    clock.start();
+                    DocumentPtr document = tab->document();
+                    const FillResult result =
+                        FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
+                    document->flush();
+                    (variant == 0 ? fills : fillsNoClick).append(clock.nsecsElapsed() / 1e6);
+                    if (!result.failure.isEmpty()) {
+                        fprintf(stderr, "%s: the fill failed: %s\n", path.constData(), qPrintable(result.failure));
+                    }
                 }
-                AppSettings settings;
-                settings.useOnClickMethod = variant == 0; // the default: each box and list is clicked too
-                QElapsedTimer clock;
-                clock.start();
-                DocumentPtr document = tab->document();
-                FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
-                document->flush();
-                (variant == 0 ? fills : fillsNoClick).append(clock.nsecsElapsed() / 1e6);
+                // A time says something only of a fill that did the whole work: what it left is checked.
+                Floor check(tab);
+                check.run(kFilledCount);
+                if (check.sum() != form.fields.size()) {
+                    fprintf(stderr, "%s: %d of %d fields filled\n", path.constData(), check.sum(),
+                            int(form.fields.size()));
+                }
             }
         }
         const double floorRead = median(floor);
