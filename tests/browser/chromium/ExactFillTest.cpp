@@ -384,6 +384,51 @@ const read = () => __log.push(document.getElementsByName('first')[0].value + '|'
     }
 }
 
+// The frames of a page are read at once, before the first of them is filled: what a handler in one
+// frame changes in a later one is still what the later one's fill meets.
+TEST(ExactFill, AHandlerInOneFrameThatChangesALaterFrameIsMetThere) {
+    REQUIRE_BROWSER();
+    LiveBrowser& live = LiveBrowser::instance();
+    live.page("/crossframe-a.html", R"(<html><body><input type="checkbox" name="a" onclick="
+  const b = parent.frames[1].document.getElementsByName('b')[0]; b.value = 'set by a';
+  const c = parent.frames[1].document.getElementsByName('c')[0]; if (c) c.name = 'renamed';"></body></html>)");
+    live.page("/crossframe-b.html", R"(<html><body><input name="b"><input name="c"></body></html>)");
+    const QByteArray url = live.page("/crossframe.html", R"(<html><body><iframe src="/crossframe-a.html"></iframe>
+<iframe src="/crossframe-b.html"></iframe></body></html>)");
+    TestDocumentPtr a = TestDocument::make({CheckBox("a", false)});
+    TestDocumentPtr b = TestDocument::make({Text("b"), Text("c")});
+    a->on("a", TestEvent::Click, [b](TestDocument&, TestElement&) {
+        b->find("b")->row().value = "set by a";
+        if (auto c = b->find("c"))
+            c->row().name = "renamed";
+    });
+    TestDocumentPtr memory = TestDocument::make({}, {a, b});
+    const FormRecord form = Form({Field("checkbox", "a", "checked"), Field("text", "b", "mine"),
+                                  Field("text", "c", "C"), Field("text", "renamed", "R")});
+    AppSettings settings;
+    settings.fillOnlyEmptyFields = true;
+    ScriptedReporter expectedMessages;
+    RecordingWaiter noWait;
+    FillDocument(*memory, form, FillModeFill, FillContext{settings, expectedMessages, noWait});
+    FieldList expected;
+    CaptureDocument(*memory, settings, expected);
+
+    auto tab = live.open(url);
+    ASSERT_TRUE(tab);
+    DocumentPtr document = tab->document();
+    ASSERT_TRUE(document);
+    ScriptedReporter reporter;
+    EventLoopWaiter waiter;
+    const FillResult result = FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
+    EXPECT_EQ(result.failure, QString());
+    EXPECT_EQ(result.documents, 3);
+    FieldList fields;
+    CaptureDocument(*tab->document(), settings, fields);
+    EXPECT_EQ(FieldLines(fields), FieldLines(expected));
+    EXPECT_EQ(reporter.lines(), expectedMessages.lines());
+    LiveBrowser::close(tab);
+}
+
 // A list's click reaches the page as any click from a script does, and goes on to a link around the
 // list, in the top document and in a frame of another site.
 TEST(ExactFill, AListsClickReachesThePageAndALinkAroundIt) {
