@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CPage;
 class CWindowLeftPanel;
@@ -198,6 +199,7 @@ private:
     bool m_browserCommandRunning = false;
     // A later start that came while this copy was still starting up.
     bool m_secondStartPending = false;
+    std::optional<HotKeyCommand> m_pendingCommand;
     // The program itself pressing or releasing toolbar buttons (not a user's press).
     bool m_settingButtons = false;
 };
