@@ -153,6 +153,9 @@ protected:
         ASSERT_TRUE(m_x.startWindowManager(&error)) << error.toStdString();
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert("DISPLAY", m_x.display());
+        // An X11 session, even when the tests run inside a Wayland one.
+        m_env.insert("XDG_SESSION_TYPE", "x11");
+        m_env.remove("WAYLAND_DISPLAY");
         m_trayer.setProcessEnvironment(m_env);
         m_trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
                                   "--height", "24", "--SetDockType", "true"});
