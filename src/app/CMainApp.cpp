@@ -3,16 +3,17 @@
 #include "AppStorage.h"
 #include "BrowserCommands.h"
 #include "CMainWindow.h"
+#include "CWindowProxySettings.h"
 #include "DataFolder.h"
 #include "EventLoopWaiter.h"
 #include "FormDialogs.h"
 #include "FormsListWiring.h"
+#include "HotKeysForSession.h"
 #include "LiveBrowsers.h"
 #include "MessageBoxes.h"
 #include "SingleInstance.h"
 #include "Storage.h"
 #include "TerminationSignals.h"
-#include "X11GlobalHotKeys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,8 +49,12 @@ int CMainApp::run(int argc, char** argv) {
     Storage storage(dataFolder, reporter);
     FileAppStorage files(storage);
     WidgetFormDialogs dialogs;
-    X11GlobalHotKeys hotKeys;
-    CMainWindow window(storage.settings, storage.forms, files, reporter, dialogs, &hotKeys);
+    // X11 grabs, or under Wayland the desktop's global shortcuts portal where it has one.
+    HotKeysForSession hotKeys(
+        {{HotKeySaveId, QStringLiteral("save-form"), QStringLiteral("Save web form")},
+         {HotKeyFillId, QStringLiteral("fill-form"), QStringLiteral("Fill web form")},
+         {HotKeyFillSubmitId, QStringLiteral("fill-and-submit"), QStringLiteral("Fill and submit")}});
+    CMainWindow window(storage.settings, storage.forms, files, reporter, dialogs, hotKeys.hotKeys());
     reporter.setOwner(&window);
     LiveBrowsers browsers(dataFolder);
     EventLoopWaiter waiter;
@@ -65,6 +70,8 @@ int CMainApp::run(int argc, char** argv) {
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&window] { window.ExitProgram(); });
     window.InitMainWindow();
+    if (auto* settingsPage = window.findChild<CWindowProxySettings*>())
+        settingsPage->setHotKeysForSession(&hotKeys);
     if (auto* formsList = window.findChild<MainWindowFormsList*>())
         formsList->setBrowsers(&browsers.browserSet(), &browsers.fillTarget(), &waiter);
     return app.exec();
