@@ -736,6 +736,22 @@ int CMainWindow::forcedFormIndex() const {
 }
 
 void CMainWindow::onHotKey(int id) {
+    switch (id) {
+    case HotKeySaveId:
+        runHotKeyCommand(HotKeyCommand::SaveForm);
+        break;
+    case HotKeyFillId:
+        runHotKeyCommand(HotKeyCommand::FillForm);
+        break;
+    case HotKeyFillSubmitId:
+        runHotKeyCommand(HotKeyCommand::FillAndSubmit);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainWindow::runHotKeyCommand(HotKeyCommand command) {
     if (!m_webCommands)
         return;
     // Refused like the toolbar's and the tray's commands while a browser command or a batch submit
@@ -744,17 +760,15 @@ void CMainWindow::onHotKey(int id) {
         QApplication::beep();
         return;
     }
-    switch (id) {
-    case HotKeySaveId:
+    switch (command) {
+    case HotKeyCommand::SaveForm:
         m_webCommands->CaptureWebForm();
         break;
-    case HotKeyFillId:
+    case HotKeyCommand::FillForm:
         m_webCommands->FillWebForm(FillModeFill, forcedFormIndex());
         break;
-    case HotKeyFillSubmitId:
+    case HotKeyCommand::FillAndSubmit:
         m_webCommands->FillWebForm(FillModeFillSubmit, forcedFormIndex());
-        break;
-    default:
         break;
     }
 }

@@ -8,6 +8,7 @@
 #include "FormDialogs.h"
 #include "FormList.h"
 #include "GlobalHotKeys.h"
+#include "HotKeyCommand.h"
 #include "Reporter.h"
 
 #include <QHash>
@@ -93,6 +94,9 @@ public:
     // of them could not be had.
     void registerHotKeys();
     void onHotKey(int id);
+    // What a hot key does, whichever way it came: a grab, the desktop's shortcut portal or a command
+    // handed over by a later start. The target is the browser tab in front.
+    void runHotKeyCommand(HotKeyCommand command);
     int forcedFormIndex() const;
     // Message 10003 of Go and the batch submit: fill with that form.
     void requestFill(int formIndex, FillMode mode);
