@@ -1,6 +1,8 @@
 #include "PortalShortcut.h"
 
+#include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 
 QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut) {
     argument.beginStructure();
@@ -18,6 +20,10 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& s
 
 void RegisterPortalShortcutTypes() {
     static const bool registered = [] {
+        // The slots for the portal's signals name these types: Qt D-Bus finds them by name only
+        // once they are registered.
+        qRegisterMetaType<QDBusObjectPath>();
+        qRegisterMetaType<QDBusMessage>();
         qDBusRegisterMetaType<PortalShortcut>();
         qDBusRegisterMetaType<QList<PortalShortcut>>();
         return true;

@@ -17,7 +17,8 @@ Q_DECLARE_METATYPE(PortalShortcut)
 QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut);
 const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut);
 
-// Makes the list type known to Qt D-Bus; call before the first call that sends or receives it.
+// Makes the list type known to Qt D-Bus, and the types the portal's signals carry; call before the
+// first call or connection that uses them.
 void RegisterPortalShortcutTypes();
 
 // The shortcuts of a reply's value: a QDBusArgument holding a(sa{sv}) as received, or a list.
