@@ -140,6 +140,17 @@ public slots:
         m_portal->m_bus.send(signal);
     }
 
+    // The user gave the shortcut id another trigger in the desktop's settings.
+    void EmitShortcutsChanged(const QString& session, const QString& id, const QString& description) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                         QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
+                                                         QStringLiteral("ShortcutsChanged"));
+        const QList<PortalShortcut> shortcuts = {
+            PortalShortcut{id, {{QStringLiteral("trigger_description"), description}}}};
+        signal << QVariant::fromValue(QDBusObjectPath(session)) << QVariant::fromValue(shortcuts);
+        m_portal->m_bus.send(signal);
+    }
+
 private:
     FakePortal* m_portal;
 };

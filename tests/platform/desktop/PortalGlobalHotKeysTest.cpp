@@ -92,7 +92,7 @@ TEST_F(PortalHotKeys, BindsTheStoredKeysInOneGoAndReportsWhatTheDesktopAssigned)
     EXPECT_TRUE(waitFor([&] { return fake("ClosedSessions").toStringList() == QStringList{first}; }));
 }
 
-TEST_F(PortalHotKeys, OnlyActivatedOfItsOwnSessionRunsTheCommand) {
+TEST_F(PortalHotKeys, OnlySignalsOfItsOwnSessionCount) {
     PortalGlobalHotKeys keys(kActions, bus.connection());
     keys.registerStoredHotKey(kCtrlAltW, 162);
     keys.registerStoredHotKey(kCtrlAltF, 164);
@@ -109,6 +109,13 @@ TEST_F(PortalHotKeys, OnlyActivatedOfItsOwnSessionRunsTheCommand) {
     QCoreApplication::processEvents();
     ASSERT_EQ(activated.count(), 1);
     EXPECT_EQ(activated.at(0).at(0).toInt(), 164);
+
+    // A trigger changed in the desktop's settings is followed, for our session only.
+    fake("EmitShortcutsChanged", {keys.sessionHandle(), QStringLiteral("save-form"), QStringLiteral("Meta+W")});
+    fake("EmitShortcutsChanged", {other, QStringLiteral("save-form"), QStringLiteral("Hyper+X")});
+    fake("EmitActivated", {keys.sessionHandle(), QStringLiteral("save-form")});
+    ASSERT_TRUE(waitFor([&] { return activated.count() == 2; }));
+    EXPECT_EQ(keys.assignedTrigger(162), "Meta+W");
 }
 
 TEST_F(PortalHotKeys, ACancelledBindingIsReportedAndApplyAsksAgain) {
