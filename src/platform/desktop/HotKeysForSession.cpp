@@ -21,15 +21,25 @@ HotKeyDesktop ChooseHotKeyDesktop(SessionKind session, uint portalVersion, const
     return HotKeyDesktop::OtherWayland;
 }
 
+HotKeysForSession::HotKeysForSession(HotKeyActions actions, const QProcessEnvironment& environment)
+    : m_actions(std::move(actions)) {
+    choose(environment, [] { return QDBusConnection::sessionBus(); });
+}
+
 HotKeysForSession::HotKeysForSession(HotKeyActions actions, const QProcessEnvironment& environment,
                                      const QDBusConnection& bus)
     : m_actions(std::move(actions)) {
+    choose(environment, [&bus] { return bus; });
+}
+
+void HotKeysForSession::choose(const QProcessEnvironment& environment, const std::function<QDBusConnection()>& bus) {
     const SessionKind session = DetectSessionKind(environment);
+    const QDBusConnection connection = session == SessionKind::Wayland ? bus() : QDBusConnection(QString());
     const uint version =
-        session == SessionKind::Wayland ? PortalGlobalHotKeys::portalVersion(bus, kPortalQueryTimeoutMs) : 0;
+        session == SessionKind::Wayland ? PortalGlobalHotKeys::portalVersion(connection, kPortalQueryTimeoutMs) : 0;
     m_desktop = ChooseHotKeyDesktop(session, version, environment.value(QStringLiteral("XDG_CURRENT_DESKTOP")));
     if (m_desktop == HotKeyDesktop::Portal)
-        m_hotKeys = std::make_unique<PortalGlobalHotKeys>(m_actions, bus);
+        m_hotKeys = std::make_unique<PortalGlobalHotKeys>(m_actions, connection);
     else
         m_hotKeys = std::make_unique<X11GlobalHotKeys>();
 }

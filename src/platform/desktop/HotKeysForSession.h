@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QProcessEnvironment>
+#include <functional>
 #include <memory>
 
 class GlobalHotKeys;
@@ -25,9 +26,10 @@ HotKeyDesktop ChooseHotKeyDesktop(SessionKind session, uint portalVersion, const
 // The hot-key backend of this session, chosen once at start-up: the portal only asked under Wayland.
 class HotKeysForSession {
 public:
+    // The session bus is only opened under Wayland (opening it elsewhere may start a bus).
     explicit HotKeysForSession(HotKeyActions actions,
-                               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                               const QDBusConnection& bus = QDBusConnection::sessionBus());
+                               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    HotKeysForSession(HotKeyActions actions, const QProcessEnvironment& environment, const QDBusConnection& bus);
     ~HotKeysForSession();
 
     HotKeyDesktop desktop() const { return m_desktop; }
@@ -37,6 +39,8 @@ public:
     const HotKeyActions& actions() const { return m_actions; }
 
 private:
+    void choose(const QProcessEnvironment& environment, const std::function<QDBusConnection()>& bus);
+
     HotKeyActions m_actions;
     HotKeyDesktop m_desktop = HotKeyDesktop::X11;
     std::unique_ptr<GlobalHotKeys> m_hotKeys;
