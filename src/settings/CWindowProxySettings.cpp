@@ -67,10 +67,11 @@ QString desktopNoteText(HotKeyDesktop desktop) {
                               "custom shortcuts, with the keys above. You can change or remove them there later "
                               "(Settings, Keyboard, Custom Shortcuts).");
     case HotKeyDesktop::OtherWayland:
+        // The path quoted as a shell would need it, so that it can be copied as it stands.
         return QStringLiteral("Under Wayland these keys only work while a window of the program's own browser has the "
                               "focus. To use them everywhere, bind the commands \"%1 --save-form\", \"--fill-form\" "
                               "and \"--fill-and-submit\" in your desktop's keyboard settings.")
-            .arg(QCoreApplication::applicationFilePath());
+            .arg(GnomeCustomShortcuts::commandLine({QCoreApplication::applicationFilePath()}));
     }
     return {};
 }

@@ -87,14 +87,25 @@ void press(QPushButton* button) {
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
 
-TEST(HotKeysOfTheSessionPage, UnderX11NothingIsAdded) {
-    Page page;
-    page.page->show();
-    HotKeysForSession x11(kActions, session("x11", "GNOME"), QDBusConnection(QStringLiteral("no bus")));
-    page.page->setHotKeysForSession(&x11);
-    EXPECT_FALSE(page.page->hotKeyDesktopNote()->isVisible());
-    EXPECT_FALSE(page.page->gnomeShortcutsButton()->isVisible());
-    EXPECT_FALSE(page.page->gnomeShortcutsResult()->isVisible());
+TEST(HotKeysOfTheSessionPage, UnderX11NothingIsAddedAndOtherWaylandDesktopsAreToldTheCommands) {
+    const struct {
+        const char* type;
+        const char* desktop;
+        bool note;
+    } cases[] = {{"x11", "GNOME", false}, {"wayland", "sway", true}};
+    for (const auto& c : cases) {
+        Page page;
+        page.page->show();
+        HotKeysForSession hotKeys(kActions, session(c.type, c.desktop), QDBusConnection(QStringLiteral("no bus")));
+        page.page->setHotKeysForSession(&hotKeys);
+        EXPECT_EQ(page.page->hotKeyDesktopNote()->isVisible(), c.note) << c.type;
+        if (c.note) {
+            EXPECT_TRUE(page.page->hotKeyDesktopNote()->text().contains(QCoreApplication::applicationFilePath() +
+                                                                        " --save-form"));
+        }
+        EXPECT_FALSE(page.page->gnomeShortcutsButton()->isVisible());
+        EXPECT_FALSE(page.page->gnomeShortcutsResult()->isVisible());
+    }
 }
 
 TEST(HotKeysOfTheSessionPage, UnderThePortalEachKeyShowsWhatTheDesktopAssigned) {
