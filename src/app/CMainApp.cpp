@@ -3,16 +3,17 @@
 #include "AppStorage.h"
 #include "BrowserCommands.h"
 #include "CMainWindow.h"
+#include "CWindowProxySettings.h"
 #include "DataFolder.h"
 #include "EventLoopWaiter.h"
 #include "FormDialogs.h"
 #include "FormsListWiring.h"
+#include "HotKeysForSession.h"
 #include "LiveBrowsers.h"
 #include "MessageBoxes.h"
 #include "SingleInstance.h"
 #include "Storage.h"
 #include "TerminationSignals.h"
-#include "X11GlobalHotKeys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,8 +74,16 @@ int CMainApp::run(int argc, char** argv, std::optional<HotKeyCommand> command) {
     Storage storage(dataFolder, reporter);
     FileAppStorage files(storage);
     WidgetFormDialogs dialogs;
-    X11GlobalHotKeys hotKeys;
-    CMainWindow window(storage.settings, storage.forms, files, reporter, dialogs, &hotKeys);
+    // X11 grabs, or under Wayland the desktop's global shortcuts portal where it has one.
+    const auto action = [](int id, HotKeyCommand command, const char* description) {
+        const std::string_view name = HotKeyCommandName(command);
+        return HotKeyAction{id, QString::fromLatin1(name.data(), qsizetype(name.size())),
+                            QString::fromLatin1(description)};
+    };
+    HotKeysForSession hotKeys({action(HotKeySaveId, HotKeyCommand::SaveForm, "Save web form"),
+                               action(HotKeyFillId, HotKeyCommand::FillForm, "Fill web form"),
+                               action(HotKeyFillSubmitId, HotKeyCommand::FillAndSubmit, "Fill and submit")});
+    CMainWindow window(storage.settings, storage.forms, files, reporter, dialogs, hotKeys.hotKeys());
     reporter.setOwner(&window);
     LiveBrowsers browsers(dataFolder);
     EventLoopWaiter waiter;
@@ -93,6 +102,8 @@ int CMainApp::run(int argc, char** argv, std::optional<HotKeyCommand> command) {
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&window] { window.ExitProgram(); });
     window.InitMainWindow();
+    if (auto* settingsPage = window.findChild<CWindowProxySettings*>())
+        settingsPage->setHotKeysForSession(&hotKeys);
     if (auto* formsList = window.findChild<MainWindowFormsList*>())
         formsList->setBrowsers(&browsers.browserSet(), &browsers.fillTarget(), &waiter);
     // The command this copy was started with runs as soon as the event loop does.
