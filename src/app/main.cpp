@@ -2,6 +2,7 @@
 #include "HelpContents.h"
 #include "HotKeyCommand.h"
 #include "ProgramVersion.h"
+#include "SessionKind.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
         }
         if (named)
             command = named;
+    }
+    if (PrefersXWayland()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
     }
     // The desktop entry's id (BQ_APP_ID, set with the install rules in packaging/), so that the
     // desktop links the running program to its menu entry and icon.
