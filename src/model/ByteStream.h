@@ -1,5 +1,8 @@
 #pragma once
 
+#include "CompactText.h"
+#include "ReleasedPages.h"
+
 #include <QByteArray>
 #include <QtEndian>
 
@@ -9,6 +12,9 @@
 class ByteReader {
 public:
     explicit ByteReader(const QByteArray& data) : m_data(data) {}
+    // A reader that gives the memory of what it has read back to the system as it goes, for a
+    // buffer that nothing reads again (the whole file, while the forms are made from it).
+    ByteReader(const QByteArray& data, ReleasedPages* consumed) : m_data(data), m_consumed(consumed) {}
 
     bool ok() const { return m_ok; }
     qsizetype position() const { return m_pos; }
@@ -26,14 +32,21 @@ public:
         if (!need(n))
             return {};
         QByteArray out = m_data.mid(m_pos, n);
-        m_pos += n;
+        advance(n);
+        return out;
+    }
+    CompactText text(qsizetype n) {
+        if (!need(n))
+            return {};
+        CompactText out(QByteArrayView(m_data.constData() + m_pos, n));
+        advance(n);
         return out;
     }
     quint32 u32() {
         if (!need(4))
             return 0;
         const quint32 v = qFromLittleEndian<quint32>(m_data.constData() + m_pos);
-        m_pos += 4;
+        advance(4);
         return v;
     }
     qint32 i32() { return qint32(u32()); }
@@ -46,6 +59,10 @@ public:
     QByteArray string() {
         const quint32 n = u32();
         return m_ok ? bytes(qsizetype(n)) : QByteArray();
+    }
+    CompactText compactString() {
+        const quint32 n = u32();
+        return m_ok ? text(qsizetype(n)) : CompactText();
     }
     // A count of records that each take at least minRecordBytes: a count the rest of the file
     // cannot hold fails here, before anything is allocated for it.
@@ -62,8 +79,14 @@ private:
             m_ok = false;
         return m_ok;
     }
+    void advance(qsizetype n) {
+        m_pos += n;
+        if (m_consumed)
+            m_consumed->releaseBefore(m_pos);
+    }
 
     const QByteArray& m_data;
+    ReleasedPages* m_consumed = nullptr;
     qsizetype m_pos = 0;
     bool m_ok = true;
 };
@@ -78,11 +101,14 @@ public:
     }
     void i32(qint32 v) { u32(quint32(v)); }
     void byte(bool v) { m_data.append(v ? '\1' : '\0'); }
-    void raw(const QByteArray& bytes) { m_data.append(bytes); }
-    void string(const QByteArray& s) {
+    void raw(QByteArrayView bytes) { m_data.append(bytes); }
+    void string(QByteArrayView s) {
         u32(quint32(s.size()));
         m_data.append(s);
     }
+    void string(const QByteArray& s) { string(QByteArrayView(s)); }
+    void string(const char* s) { string(QByteArrayView(s)); }
+    void string(const CompactText& s) { string(s.view()); }
     const QByteArray& data() const { return m_data; }
 
 private:

@@ -1,6 +1,7 @@
 #include "FormsCodec.h"
 
 #include "FormRecords.h"
+#include "ReleasedPages.h"
 #include "TextRules.h"
 
 const QByteArray kFormsFileHeader = QByteArrayLiteral("##Bramblequill: Save Forms##");
@@ -39,20 +40,23 @@ QByteArray EncodePlainForms(const FormList& forms) {
     return w.data();
 }
 
-bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList* out, bool* headerMatched) {
+namespace {
+
+bool decodePlain(ByteReader& r, const QByteArray& data, const FormList& existing, FormList* out, bool* headerMatched) {
     out->clear();
     *headerMatched = data.startsWith(kFormsFileHeader);
     if (!*headerMatched)
         return false;
 
-    ByteReader r(data);
     r.skip(kFormsFileHeader.size());
     const quint32 n = r.count(kMinFormRecordBytes + 4);
     FormList read;
+    read.reserve(qsizetype(n)); // the count is bounded by the bytes that follow
     UniqueNames names({&existing, &read});
     for (quint32 i = 0; i < n && r.ok(); ++i) {
         FormRecord form = ReadFormRecord(r);
-        form.name = names.make(form.name);
+        if (r.ok())
+            form.name = names.make(form.name.toByteArray());
         read.appendForm(std::move(form));
     }
     SharedStrings shared;
@@ -64,10 +68,10 @@ bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList
             const quint32 m = r.count(kMinString);
             FieldList& fields = read.fields(i);
             for (quint32 j = 0; j < m && r.ok(); ++j) {
-                const QByteArray id = shared.share(r.string());
+                CompactText id = shared.share(r.compactString());
                 // A table that lists more ids than the form has fields keeps the ones that fit.
                 if (j < quint32(fields.size()))
-                    fields[qsizetype(j)].id = id;
+                    fields[qsizetype(j)].id = std::move(id);
             }
         }
     }
@@ -77,21 +81,37 @@ bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList
     return true;
 }
 
-namespace {
+} // namespace
 
-QByteArray escapeItem(QByteArray text) {
-    static const QByteArray shorter = QByteArrayLiteral(" |||||||");
-    while (text.contains(kFormsTextSeparator))
-        text.replace(kFormsTextSeparator, shorter);
-    return text;
+bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList* out, bool* headerMatched) {
+    ByteReader r(data);
+    return decodePlain(r, data, existing, out, headerMatched);
 }
+
+bool DecodePlainFormsConsuming(QByteArray&& data, const FormList& existing, FormList* out, bool* headerMatched) {
+    ReleasedPages consumed(std::move(data));
+    ByteReader r(consumed.data(), &consumed);
+    return decodePlain(r, consumed.data(), existing, out, headerMatched);
+}
+
+namespace {
 
 class FormsTextWriter {
 public:
-    void item(const QByteArray& text) {
-        m_text += escapeItem(text);
+    void item(QByteArrayView text) {
+        static const QByteArray shorter = QByteArrayLiteral(" |||||||");
+        if (text.contains(kFormsTextSeparator)) {
+            QByteArray escaped = text.toByteArray();
+            while (escaped.contains(kFormsTextSeparator))
+                escaped.replace(kFormsTextSeparator, shorter);
+            m_text += escaped;
+        } else {
+            m_text += text;
+        }
         m_text += kFormsTextSeparator;
     }
+    void item(const QByteArray& text) { item(QByteArrayView(text)); }
+    void item(const CompactText& text) { item(text.view()); }
     void number(qint64 n) { item(QByteArray::number(n)); }
     QByteArray take() { return std::move(m_text); }
 
@@ -101,8 +121,16 @@ private:
 
 class FormsTextReader {
 public:
-    explicit FormsTextReader(const QByteArray& text) : m_text(text) {}
+    explicit FormsTextReader(const QByteArray& text, ReleasedPages* consumed = nullptr)
+        : m_text(text), m_consumed(consumed) {}
 
+    bool next(CompactText* item) {
+        qsizetype start = 0, length = 0;
+        if (!nextPlace(&start, &length))
+            return false;
+        *item = QByteArrayView(m_text.constData() + start, length);
+        return true;
+    }
     bool next(QByteArray* item) {
         qsizetype start = 0, length = 0;
         if (!nextPlace(&start, &length))
@@ -146,10 +174,14 @@ private:
         *start = m_pos;
         *length = end - m_pos;
         m_pos = end + kFormsTextSeparator.size();
+        // The item just found is read by the caller before the next one is looked for.
+        if (m_consumed)
+            m_consumed->releaseBefore(*start);
         return true;
     }
 
     const QByteArray& m_text;
+    ReleasedPages* m_consumed;
     qsizetype m_pos = 0;
 };
 
@@ -179,11 +211,12 @@ QByteArray EncodeFormsText(const FormList& forms) {
     return w.take();
 }
 
-FormList DecodeFormsText(const QByteArray& text, bool* wellFormed) {
+namespace {
+
+FormList decodeText(FormsTextReader& r, bool* wellFormed) {
     if (wellFormed)
         *wellFormed = false;
     FormList forms;
-    FormsTextReader r(text);
     qint32 n = 0;
     if (!r.count(&n))
         return forms;
@@ -218,4 +251,17 @@ FormList DecodeFormsText(const QByteArray& text, bool* wellFormed) {
     if (wellFormed)
         *wellFormed = r.restIsBlank();
     return forms;
+}
+
+} // namespace
+
+FormList DecodeFormsText(const QByteArray& text, bool* wellFormed) {
+    FormsTextReader r(text);
+    return decodeText(r, wellFormed);
+}
+
+FormList DecodeFormsTextConsuming(QByteArray&& text, bool* wellFormed) {
+    ReleasedPages consumed(std::move(text));
+    FormsTextReader r(consumed.data(), &consumed);
+    return decodeText(r, wellFormed);
 }

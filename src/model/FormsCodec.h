@@ -15,6 +15,8 @@ QByteArray EncodePlainForms(const FormList& forms);
 // (*headerMatched false) or when a count or length runs past the end of the data; `out` then holds
 // nothing.
 bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList* out, bool* headerMatched);
+// The same, giving the memory of the bytes read back as it goes: `data` is used up.
+bool DecodePlainFormsConsuming(QByteArray&& data, const FormList& existing, FormList* out, bool* headerMatched);
 
 // The forms text enciphered in the encrypted encoding: items each followed by the separator.
 extern const QByteArray kFormsTextSeparator; // " ||||||||"
@@ -23,3 +25,6 @@ QByteArray EncodeFormsText(const FormList& forms);
 // completely until then is kept. *wellFormed tells whether the whole text followed the format, as
 // every text the program writes does and text deciphered under another key never does.
 FormList DecodeFormsText(const QByteArray& text, bool* wellFormed = nullptr);
+// The same, giving the memory of the text read back as it goes and wiping the rest: `text` is
+// used up.
+FormList DecodeFormsTextConsuming(QByteArray&& text, bool* wellFormed = nullptr);
