@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QtEndian>
+#include <algorithm>
+#include <cstring>
 
 // Reads the little-endian records of the program's binary files from a whole file in memory.
 // Every read checks that the bytes it needs remain; after the first failed read the reader stays
@@ -91,26 +93,42 @@ private:
     bool m_ok = true;
 };
 
+// Writes the records into one buffer: reserve() the exact size first and no write reallocates.
 class ByteWriter {
 public:
-    void reserve(qsizetype bytes) { m_data.reserve(bytes); }
-    void u32(quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        m_data.append(b, 4);
+    void reserve(qsizetype bytes) {
+        if (bytes > m_data.size())
+            m_data.resize(bytes);
     }
+    void u32(quint32 v) { qToLittleEndian(v, place(4)); }
     void i32(qint32 v) { u32(quint32(v)); }
-    void byte(bool v) { m_data.append(v ? '\1' : '\0'); }
-    void raw(QByteArrayView bytes) { m_data.append(bytes); }
+    void byte(bool v) { *place(1) = v ? '\1' : '\0'; }
+    void raw(QByteArrayView bytes) {
+        if (!bytes.isEmpty())
+            std::memcpy(place(bytes.size()), bytes.data(), size_t(bytes.size()));
+    }
     void string(QByteArrayView s) {
         u32(quint32(s.size()));
-        m_data.append(s);
+        raw(s);
     }
     void string(const QByteArray& s) { string(QByteArrayView(s)); }
     void string(const char* s) { string(QByteArrayView(s)); }
     void string(const CompactText& s) { string(s.view()); }
-    const QByteArray& data() const { return m_data; }
+    // The bytes written so far.
+    const QByteArray& data() {
+        m_data.truncate(m_size);
+        return m_data;
+    }
 
 private:
-    QByteArray m_data;
+    char* place(qsizetype n) {
+        if (m_size + n > m_data.size())
+            m_data.resize(std::max(2 * m_data.size(), m_size + n));
+        char* at = m_data.data() + m_size;
+        m_size += n;
+        return at;
+    }
+
+    QByteArray m_data; // its size is the room made; m_size of it is written
+    qsizetype m_size = 0;
 };

@@ -16,6 +16,11 @@ enum class ReadResult { Ok, Missing, Failed };
 ReadResult ReadWholeFile(const QString& path, QByteArray* data, int* errorCode);
 bool WriteFileAtomically(const QString& path, const QByteArray& data, int* errorCode);
 
+// Whether the file is a regular, owner-only file (as WriteFileAtomically leaves it) that holds
+// exactly these bytes, so that writing them again would change nothing. Anything it cannot read
+// counts as different.
+bool FileAlreadyHolds(const QString& path, const QByteArray& data);
+
 // Renames from over to and flushes the folder, so that the new name survives a power loss.
 bool RenameFileDurably(const QString& from, const QString& to, int* errorCode);
 

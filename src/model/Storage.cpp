@@ -89,7 +89,7 @@ bool Storage::LoadForms(const QString& path, bool importMode) {
         return false;
     FormList read;
     bool headerMatched = false;
-    if (!DecodePlainForms(data, forms, &read, &headerMatched)) {
+    if (!DecodePlainFormsConsuming(std::move(data), forms, &read, &headerMatched)) {
         m_reporter->error(importMode ? kVersionMismatch : kFormsCorrupted);
         return false;
     }
@@ -125,7 +125,11 @@ void Storage::keepUnreadFormsFile() {
 bool Storage::SaveForms(const QString& path) {
     if (isFormsPath(path))
         keepUnreadFormsFile();
-    return writeFile(path, EncodePlainForms(forms));
+    const QByteArray bytes = EncodePlainForms(forms);
+    // An unchanged list costs a read rather than a write and a flush to the disk.
+    if (FileAlreadyHolds(path, bytes))
+        return true;
+    return writeFile(path, bytes);
 }
 
 bool Storage::LoadEncryptedForms() {
@@ -138,8 +142,8 @@ bool Storage::LoadEncryptedForms() {
     // The file carries no check value: text deciphered under other secrets, or a file that is not
     // enciphered at all, shows itself by not following the format.
     bool wellFormed = false;
-    FormList read = DecodeFormsText(cipher.text, &wellFormed);
-    cipher.text.fill('\0');
+    // Used up and wiped as the forms are made.
+    FormList read = DecodeFormsTextConsuming(std::move(cipher.text), &wellFormed);
     cipher.text.clear();
     if (!wellFormed) {
         m_reporter->error(kFormsCorrupted);
