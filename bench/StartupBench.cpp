@@ -9,6 +9,7 @@
 #include "AppStorage.h"
 #include "CMainWindow.h"
 #include "CWindowSavedNewItem.h"
+#include "FileIo.h"
 #include "FormDialogs.h"
 #include "FormsCodec.h"
 #include "MessageBoxes.h"
@@ -47,9 +48,9 @@ void writeForms(const QString& path, int n) {
                                          "id" + QByteArray::number(f)});
         forms.appendForm(std::move(form));
     }
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(EncodePlainForms(forms));
+    // Written as the program writes it (owner-only), as the file of a data folder always is.
+    int code = 0;
+    WriteFileAtomically(path, EncodePlainForms(forms), &code);
 }
 
 // Prints what the program would show, so that a failing start explains itself.
