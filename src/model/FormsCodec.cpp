@@ -4,6 +4,8 @@
 #include "ReleasedPages.h"
 #include "TextRules.h"
 
+#include <cstring>
+
 const QByteArray kFormsFileHeader = QByteArrayLiteral("##Bramblequill: Save Forms##");
 const QByteArray kFormsTextSeparator = QByteArrayLiteral(" ||||||||");
 
@@ -168,7 +170,7 @@ private:
     bool nextPlace(qsizetype* start, qsizetype* length) {
         if (m_pos >= m_text.size())
             return false;
-        const qsizetype end = m_text.indexOf(kFormsTextSeparator, m_pos);
+        const qsizetype end = separatorFrom(m_pos);
         if (end < 0)
             return false; // padding after the last separator, or a cut-off item
         *start = m_pos;
@@ -178,6 +180,23 @@ private:
         if (m_consumed)
             m_consumed->releaseBefore(*start);
         return true;
+    }
+
+    // Where the next separator starts, -1 when none follows. Found by its first byte: items are
+    // short, and a general search would cost more to set up for each than the search itself.
+    qsizetype separatorFrom(qsizetype from) const {
+        const char* const begin = m_text.constData();
+        const char* const end = begin + m_text.size();
+        const qsizetype tail = kFormsTextSeparator.size() - 1;
+        for (const char* p = begin + from; end - p > tail;) {
+            p = static_cast<const char*>(std::memchr(p, kFormsTextSeparator[0], size_t(end - p - tail)));
+            if (!p)
+                return -1;
+            if (std::memcmp(p + 1, kFormsTextSeparator.constData() + 1, size_t(tail)) == 0)
+                return p - begin;
+            ++p;
+        }
+        return -1;
     }
 
     const QByteArray& m_text;

@@ -1,3 +1,4 @@
+#include "EncryptionSecrets.h"
 #include "FormsCodec.h"
 #include "StorageTestSupport.h"
 
@@ -382,6 +383,9 @@ TEST(FormsFile, AnEncryptedFileThatDoesNotDecipherIsAnErrorNotAnEmptyList) {
     keys.storage.SaveFormsFile();
     const QByteArray enciphered = keys.formsBytes();
     StorageFixture other;
+    // The secrets are drawn from the clock's milliseconds: a new one gives new secrets.
+    for (const std::uint32_t tick = TickCount(); TickCount() == tick;) {
+    }
     other.storage.MakeEncryptionSecrets("pw"); // the same password, new secrets
     other.storage.forms = sampleForms();
     other.storage.SaveFormsFile();
