@@ -188,6 +188,8 @@ Figures measure(const QString& self, int n, qint64* fileBytes) {
         exit.append(parts.value(1).toDouble());
         startPeak.append(parts.value(2).toDouble());
         peak.append(parts.value(3).toDouble());
+        // A save over an earlier run's identical output would only compare it.
+        QFile::remove(data.filePath(QStringLiteral("out.dat")));
         const Run load = runProcess({QStringLiteral(BQ_FORMS_TOOL), QStringLiteral("export"), formsPath,
                                      data.filePath(QStringLiteral("out.dat"))},
                                     false);

@@ -7,6 +7,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 // Reads the little-endian records of the program's binary files from a whole file in memory.
 // Every read checks that the bytes it needs remain; after the first failed read the reader stays
@@ -94,8 +95,15 @@ private:
 };
 
 // Writes the records into one buffer: reserve() the exact size first and no write reallocates.
+// Given a sink, it hands the bytes on in pieces instead, so that a large file is never held whole;
+// once the sink refuses a piece, the rest is not handed on.
 class ByteWriter {
 public:
+    using Sink = std::function<bool(QByteArrayView)>;
+
+    ByteWriter() = default;
+    ByteWriter(Sink sink, qsizetype pieceBytes) : m_sink(std::move(sink)) { m_data.resize(pieceBytes); }
+
     void reserve(qsizetype bytes) {
         if (bytes > m_data.size())
             m_data.resize(bytes);
@@ -114,14 +122,26 @@ public:
     void string(const QByteArray& s) { string(QByteArrayView(s)); }
     void string(const char* s) { string(QByteArrayView(s)); }
     void string(const CompactText& s) { string(s.view()); }
-    // The bytes written so far.
+    // The bytes written so far (without a sink).
     const QByteArray& data() {
         m_data.truncate(m_size);
         return m_data;
     }
+    // Hands on what is left (with a sink); whether the sink took every piece.
+    bool finish() {
+        handOn();
+        return m_sinkTookAll;
+    }
 
 private:
+    void handOn() {
+        if (m_sinkTookAll && m_size > 0)
+            m_sinkTookAll = m_sink(QByteArrayView(m_data.constData(), m_size));
+        m_size = 0;
+    }
     char* place(qsizetype n) {
+        if (m_sink && m_size + n > m_data.size())
+            handOn();
         if (m_size + n > m_data.size())
             m_data.resize(std::max(2 * m_data.size(), m_size + n));
         char* at = m_data.data() + m_size;
@@ -131,4 +151,6 @@ private:
 
     QByteArray m_data; // its size is the room made; m_size of it is written
     qsizetype m_size = 0;
+    Sink m_sink;
+    bool m_sinkTookAll = true;
 };

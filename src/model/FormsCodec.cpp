@@ -29,9 +29,9 @@ qsizetype plainFormsSize(const FormList& forms) {
 
 } // namespace
 
-QByteArray EncodePlainForms(const FormList& forms) {
-    ByteWriter w;
-    w.reserve(plainFormsSize(forms));
+namespace {
+
+void writePlain(ByteWriter& w, const FormList& forms) {
     w.raw(kFormsFileHeader);
     WriteFormAndFieldTables(w, forms);
     for (const FormRecord& f : forms.forms()) {
@@ -39,7 +39,25 @@ QByteArray EncodePlainForms(const FormList& forms) {
         for (const FormField& field : f.fields)
             w.string(field.id);
     }
+}
+
+} // namespace
+
+QByteArray EncodePlainForms(const FormList& forms) {
+    ByteWriter w;
+    w.reserve(plainFormsSize(forms));
+    writePlain(w, forms);
     return w.data();
+}
+
+qsizetype PlainFormsSize(const FormList& forms) {
+    return plainFormsSize(forms);
+}
+
+bool EncodePlainFormsInPieces(const FormList& forms, const std::function<bool(QByteArrayView)>& sink) {
+    ByteWriter w(sink, qsizetype(1) << 20);
+    writePlain(w, forms);
+    return w.finish();
 }
 
 namespace {

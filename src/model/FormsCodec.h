@@ -3,12 +3,17 @@
 #include "FormList.h"
 
 #include <QByteArray>
+#include <functional>
 
 // The two encodings of the forms file, without any file or message handling.
 
 // The binary record stream: header, form table, field table and id table.
 extern const QByteArray kFormsFileHeader; // "##Bramblequill: Save Forms##"
 QByteArray EncodePlainForms(const FormList& forms);
+// The same bytes, PlainFormsSize() of them, handed to `sink` a piece at a time (for comparing them
+// with a file without holding them whole); false once the sink returns false.
+qsizetype PlainFormsSize(const FormList& forms);
+bool EncodePlainFormsInPieces(const FormList& forms, const std::function<bool(QByteArrayView)>& sink);
 
 // Reads a plain-encoded file's bytes. The names are made unique against the forms of `existing`
 // and those read before them by appending "_*". Returns false when the header differs

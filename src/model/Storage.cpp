@@ -125,11 +125,12 @@ void Storage::keepUnreadFormsFile() {
 bool Storage::SaveForms(const QString& path) {
     if (isFormsPath(path))
         keepUnreadFormsFile();
-    const QByteArray bytes = EncodePlainForms(forms);
-    // An unchanged list costs a read rather than a write and a flush to the disk.
-    if (FileAlreadyHolds(path, bytes))
+    // An unchanged list costs a read rather than a write and a flush to the disk, and the bytes
+    // it is compared with are made a piece at a time.
+    if (FileAlreadyHolds(path, PlainFormsSize(forms),
+                         [this](const BytePieceSink& sink) { return EncodePlainFormsInPieces(forms, sink); }))
         return true;
-    return writeFile(path, bytes);
+    return writeFile(path, EncodePlainForms(forms));
 }
 
 bool Storage::LoadEncryptedForms() {
