@@ -1,6 +1,7 @@
 // The whole program as a user drives it: on a private X server with a window manager and a tray,
 // the program starts with an empty data folder, its tray menu opens the program's browser, and
-// the three hot keys save a page, fill it again and submit it.
+// the three hot keys save a page, fill it again and submit it; the same through the commands a
+// desktop's own shortcut settings would bind, against a browser the user started.
 #include "EncryptionSecrets.h"
 #include "SettingsCodec.h"
 #include "XvfbServer.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
@@ -21,6 +23,7 @@
 #include <QThread>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +55,10 @@ public:
     QByteArray submission() const {
         QMutexLocker lock(&m_mutex);
         return m_submission;
+    }
+    int loads() const {
+        QMutexLocker lock(&m_mutex);
+        return m_loads;
     }
     bool startServing() {
         start();
@@ -110,6 +117,7 @@ private:
             if (method == "GET" && path == "/login.html") {
                 reply = kLoginPage;
                 m_state.clear(); // a fresh page reports afresh
+                ++m_loads;
             } else if (method == "POST" && path == "/state") {
                 m_state = body;
                 reply = "ok";
@@ -130,6 +138,7 @@ private:
     mutable QMutex m_mutex;
     QByteArray m_state;
     QByteArray m_submission;
+    int m_loads = 0;
     std::atomic<quint16> m_port{0};
 };
 
@@ -144,6 +153,9 @@ protected:
         ASSERT_TRUE(m_x.startWindowManager(&error)) << error.toStdString();
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert("DISPLAY", m_x.display());
+        // An X11 session, even when the tests run inside a Wayland one.
+        m_env.insert("XDG_SESSION_TYPE", "x11");
+        m_env.remove("WAYLAND_DISPLAY");
         m_trayer.setProcessEnvironment(m_env);
         m_trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
                                   "--height", "24", "--SetDockType", "true"});
@@ -167,7 +179,7 @@ protected:
     }
 
     void TearDown() override {
-        for (QProcess* p : {&m_program, &m_trayer}) {
+        for (QProcess* p : {&m_program, &m_browser, &m_trayer}) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
                 if (!p->waitForFinished(5000))
@@ -242,15 +254,79 @@ protected:
         xdo({"windowactivate", "--sync", browserWindow});
         xdo({"key", "ctrl+l"});
         xdo({"type", "--delay", "15", QString("http://127.0.0.1:%1/login.html").arg(m_server.port())});
+        const int loads = m_server.loads();
         xdo({"key", "Return"});
         waitForWindow("Bramble test login - Chromium");
+        waitFor([&] { return m_server.loads() > loads; });
         QThread::msleep(800);
+    }
+
+    // A browser the user started with remote debugging, showing the login page, and the program's
+    // settings pointed at it. Its window, or empty.
+    QByteArray startOwnBrowser() {
+        const QString profile = m_home.filePath("user-browser");
+        QStringList arguments{
+            "--remote-debugging-port=0",  "--user-data-dir=" + profile, "--no-first-run",
+            "--no-default-browser-check", "--password-store=basic",     "--disable-background-networking",
+            "--disable-component-update"};
+        if (::geteuid() == 0)
+            arguments << "--no-sandbox";
+        arguments << QString("http://127.0.0.1:%1/login.html").arg(m_server.port());
+        m_browser.setProcessEnvironment(m_env);
+        m_browser.setStandardOutputFile(QProcess::nullDevice());
+        m_browser.setStandardErrorFile(QProcess::nullDevice());
+        m_browser.start("chromium", arguments);
+        if (!m_browser.waitForStarted())
+            return {};
+        // The browser writes the port it chose into its profile.
+        QByteArray port;
+        waitFor(
+            [&] {
+                QFile file(profile + "/DevToolsActivePort");
+                port = file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray();
+                return !port.isEmpty();
+            },
+            40000);
+        if (port.isEmpty()) {
+            ADD_FAILURE() << "the browser wrote no DevToolsActivePort";
+            return {};
+        }
+        QFile ini(m_home.filePath("data/bramblequill/bramblequill.ini"));
+        if (!ini.open(QIODevice::WriteOnly))
+            return {};
+        ini.write("[browser]\nendpoints=127.0.0.1:" + port + "\n");
+        ini.close();
+        return waitForWindow("Bramble test login - Chromium", 40000);
+    }
+    // bramblequill with one command option, as a desktop shortcut starts it; its exit code.
+    int runCommand(const QString& option) {
+        QProcess command;
+        command.setProcessEnvironment(m_env);
+        command.setProcessChannelMode(QProcess::ForwardedChannels);
+        command.start(BQ_PROGRAM, {option});
+        if (!command.waitForFinished(30000)) {
+            command.kill();
+            command.waitForFinished();
+            ADD_FAILURE() << "bramblequill " << option.toStdString() << " did not end";
+            return -1;
+        }
+        return command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1;
+    }
+    // Names the form in the save dialog and waits until it is stored.
+    void nameSavedForm(const QString& name) {
+        const QByteArray dialog = waitForWindow("^New/Select Form$");
+        ASSERT_FALSE(dialog.isEmpty());
+        xdo({"windowactivate", "--sync", dialog});
+        xdo({"type", "--delay", "15", name});
+        xdo({"key", "Return"});
+        ASSERT_TRUE(waitFor([&] { return !savedForms().isEmpty(); }));
     }
 
     XvfbServer m_x;
     QProcessEnvironment m_env;
     QProcess m_trayer;
     QProcess m_program;
+    QProcess m_browser;
     PageServer m_server;
     QTemporaryDir m_home;
 };
@@ -403,6 +479,66 @@ TEST_F(EndToEnd, ASecondStartAsksTheProtectPasswordOnlyWhileTheWindowIsHidden) {
     QThread::msleep(1500);
     EXPECT_TRUE(xdo({"search", "--onlyvisible", "--name", "^Enter password$"}).isEmpty());
     EXPECT_FALSE(xdo({"search", "--onlyvisible", "--name", "^Bramble Quill$"}).isEmpty());
+}
+
+TEST_F(EndToEnd, SaveFillAndSubmitAPageWithTheCommands) {
+    const QByteArray browser = startOwnBrowser();
+    ASSERT_FALSE(browser.isEmpty());
+    ASSERT_FALSE(startProgram().isEmpty());
+
+    // bramblequill --save-form from another process, while the browser has the focus.
+    openPage(browser);
+    xdo({"type", "--delay", "15", "alice"});
+    xdo({"key", "Tab"});
+    xdo({"type", "--delay", "15", "s3cret"});
+    ASSERT_TRUE(waitFor([&] { return m_server.state() == "user=alice&pass=s3cret"; })) << m_server.state().data();
+    EXPECT_EQ(runCommand("--save-form"), 0);
+    nameSavedForm("Command login");
+    const QJsonObject form = savedForms().first().toObject();
+    EXPECT_EQ(form.value("name").toString(), "Command login");
+    EXPECT_EQ(field(form, "user"), "alice");
+    EXPECT_EQ(field(form, "pass"), "s3cret");
+
+    // --fill-form writes the values into a fresh copy of the page, --fill-and-submit submits it.
+    openPage(browser);
+    xdo({"mousemove", "600", "500", "click", "1"});
+    ASSERT_TRUE(m_server.state().isEmpty());
+    EXPECT_EQ(runCommand("--fill-form"), 0);
+    EXPECT_TRUE(waitFor([&] { return m_server.state() == "user=alice&pass=s3cret"; })) << m_server.state().data();
+    EXPECT_TRUE(m_server.submission().isEmpty());
+    EXPECT_EQ(runCommand("--fill-and-submit"), 0);
+    EXPECT_TRUE(waitFor([&] { return !m_server.submission().isEmpty(); }));
+    const QUrlQuery submitted(QString::fromUtf8(m_server.submission()));
+    EXPECT_EQ(submitted.queryItemValue("user"), "alice");
+    EXPECT_EQ(submitted.queryItemValue("pass"), "s3cret");
+
+    // The running copy refuses what is none of its requests, and keeps running.
+    QLocalSocket channel;
+    channel.connectToServer(m_home.filePath(QString("runtime/Bramblequill-%1").arg(::getuid())));
+    ASSERT_TRUE(channel.waitForConnected(5000));
+    channel.write("run delete-forms\n");
+    ASSERT_TRUE(waitFor([&] { return channel.canReadLine() || channel.waitForReadyRead(100); }));
+    EXPECT_EQ(channel.readLine(), "refused\n");
+    EXPECT_EQ(m_program.state(), QProcess::Running);
+    EXPECT_EQ(savedForms().size(), 1);
+}
+
+TEST_F(EndToEnd, ACommandWithoutARunningCopyStartsTheProgramAndIsCarriedOut) {
+    const QByteArray browser = startOwnBrowser();
+    ASSERT_FALSE(browser.isEmpty());
+    openPage(browser);
+    xdo({"type", "--delay", "15", "bob"});
+    ASSERT_TRUE(waitFor([&] { return m_server.state() == "user=bob&pass="; })) << m_server.state().data();
+
+    // The command is this copy's own start: it keeps running as the program.
+    m_program.setProcessEnvironment(m_env);
+    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program.start(BQ_PROGRAM, {"--save-form"});
+    ASSERT_TRUE(m_program.waitForStarted());
+    nameSavedForm("Started by a command");
+    EXPECT_EQ(field(savedForms().first().toObject(), "user"), "bob");
+    EXPECT_EQ(m_program.state(), QProcess::Running);
+    EXPECT_FALSE(waitForWindow("^Bramble Quill$").isEmpty());
 }
 
 } // namespace
