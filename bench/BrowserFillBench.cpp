@@ -1,7 +1,9 @@
 // Capture and fill of large pages on a live browser, next to the floor (one script per frame that
-// reads or writes every field at once) and next to Playwright filling the same fields one by one.
-// usage: bq_browser_bench [--runs N] [--no-playwright]   (BQ_BENCH_ONLY=/path.html runs one page)
+// reads or writes every field at once), next to the tool doing the same as a whole process, and next
+// to Playwright filling the same fields one by one.
+// usage: bq_browser_bench [--runs N] [--no-playwright] [--no-tool]   (BQ_BENCH_ONLY=/path.html runs one page)
 // The peer needs `npm install` once in bench/playwright (playwright-core, driving the chromium on PATH).
+#include "BrowserFillBenchTool.h"
 #include "BrowserProcess.h"
 #include "CaptureDocument.h"
 #include "ChromiumBrowser.h"
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -141,18 +144,22 @@ public:
         }
         for (int world : std::as_const(worlds)) {
             const int context = m_c->wait(world).result.value(QStringLiteral("executionContextId")).toInt();
-            m_c->call(QStringLiteral("Runtime.evaluate"),
-                      {{QStringLiteral("expression"), script},
-                       {QStringLiteral("contextId"), context},
-                       {QStringLiteral("returnByValue"), true}},
-                      m_session);
+            const auto reply = m_c->call(QStringLiteral("Runtime.evaluate"),
+                                         {{QStringLiteral("expression"), script},
+                                          {QStringLiteral("contextId"), context},
+                                          {QStringLiteral("returnByValue"), true}},
+                                         m_session);
+            m_sum += reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toInt();
         }
         return clock.nsecsElapsed() / 1e6;
     }
+    // The numbers the scripts of every run answered, added up.
+    int sum() const { return m_sum; }
 
 private:
     std::shared_ptr<DevToolsConnection> m_c;
     QString m_session;
+    int m_sum = 0;
 };
 
 const QString kFloorRead = QStringLiteral("Array.from(document.querySelectorAll('input, select, textarea'), (e) => "
@@ -164,6 +171,11 @@ const QString kFloorWrite = QStringLiteral(
     "  else e.value = 'filled ' + e.id;"
     "  e.dispatchEvent(new Event('input', {bubbles: true})); e.dispatchEvent(new Event('change', {bubbles: true})); }"
     "true");
+
+// How many fields of the frame hold what formFor() gives them.
+const QString kFilledCount = QStringLiteral(
+    "Array.from(document.querySelectorAll('input, select, textarea')).filter((e) => e.type === 'checkbox' ? "
+    "e.checked : e.tagName === 'SELECT' ? e.selectedIndex === 1 : e.value === 'filled ' + e.id).length");
 
 // The form a user would have saved from the page: every field given a new value.
 FormRecord formFor(const FieldList& captured) {
@@ -180,6 +192,23 @@ FormRecord formFor(const FieldList& captured) {
         }
     }
     return form;
+}
+
+// The port the browser chose for its DevTools endpoint (it writes it into its profile); 0 when none.
+quint16 devToolsPort(const QString& profileFolder) {
+    QFile file(profileFolder + QStringLiteral("/DevToolsActivePort"));
+    for (int i = 0; i < 500 && !file.exists(); ++i) {
+        EventLoopWaiter::WaitWithEvents(10);
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    return quint16(file.readLine().trimmed().toUInt());
+}
+
+QByteArray machineLoad() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("?");
 }
 
 double playwrightFill(const QByteArray& url) {
@@ -208,6 +237,7 @@ int main(int argc, char** argv) {
     const int runs =
         args.contains(QStringLiteral("--runs")) ? args.value(args.indexOf(QStringLiteral("--runs")) + 1).toInt() : 5;
     const bool withPlaywright = !args.contains(QStringLiteral("--no-playwright"));
+    const bool withTool = !args.contains(QStringLiteral("--no-tool"));
 
     TestHttpServer server;
     const QByteArray origin = "http://127.0.0.1:" + QByteArray::number(server.port());
@@ -218,16 +248,29 @@ int main(int argc, char** argv) {
     BrowserLaunchOptions options;
     options.dataFolder = data.path();
     options.headless = true;
+    // The tool reaches the same browser at an endpoint, as it reaches one a user started.
+    options.extraArguments << QStringLiteral("--remote-debugging-port=0");
     auto process = BrowserProcess::start(options, &error);
+    const QString profile = process ? process->profileFolder() : QString();
     auto connection = process ? process->connection() : nullptr;
     auto browser = process ? ChromiumBrowser::create(connection, std::move(process), &error) : nullptr;
     if (!browser) {
         fprintf(stderr, "no browser: %s\n", qPrintable(error));
         return 1;
     }
-    printf("%s, median of %d runs, milliseconds\n", qPrintable(browser->version()), runs);
-    printf("%-22s %8s %8s %6s | %8s %8s %8s %6s %6s\n", "page", "capture", "floor", "ratio", "fill", "fill-nc", "floor",
-           "ratio", "nc");
+    ToolBench tool(QStringLiteral(BQ_TOOL_PATH), devToolsPort(profile));
+    if (withTool && !tool.usable()) {
+        fprintf(stderr, "the browser opened no DevTools port: the tool is not measured\n");
+    }
+    // The tool works on the tab a user would be looking at: only the benchmark's own is open.
+    for (const TabPtr& blank : browser->tabs()) {
+        const auto chromiumTab = std::static_pointer_cast<ChromiumTab>(blank);
+        connection->call(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), chromiumTab->targetId()}});
+    }
+    printf("%s, median of %d runs, milliseconds; load average at the start %s\n", qPrintable(browser->version()), runs,
+           machineLoad().constData());
+    printf("%-22s %7s %7s %5s %7s %5s | %7s %7s %7s %5s %5s %7s %5s | %8s %6s\n", "page", "capture", "floor", "ratio",
+           "tool", "ratio", "fill", "fill-nc", "floor", "ratio", "nc", "tool", "ratio", "pw", "pw/us");
 
     SilentReporter reporter;
     EventLoopWaiter waiter;
@@ -248,7 +291,7 @@ int main(int argc, char** argv) {
         tab->navigate(url);
         waitLoaded(*tab);
 
-        QList<double> ours, floor, fills, fillsNoClick, floorFills;
+        QList<double> ours, floor, toolCaptures, fills, fillsNoClick, floorFills, toolFills;
         FieldList captured;
         for (int r = 0; r < runs; ++r) {
             QElapsedTimer clock;
@@ -260,10 +303,17 @@ int main(int argc, char** argv) {
             captured = buffer;
             Floor f(tab);
             floor.append(f.run(kFloorRead));
+            if (withTool && tool.usable()) {
+                toolCaptures.append(tool.capture(url));
+            }
         }
         const FormRecord form = formFor(captured);
+        const bool toolFilling = withTool && tool.usable() && tool.setForm(form);
         for (int r = 0; r < runs; ++r) {
-            for (int variant = 0; variant < 3; ++variant) {
+            for (int variant = 0; variant < 4; ++variant) {
+                if (variant == 3 && !toolFilling) {
+                    continue;
+                }
                 tab->navigate(url);
                 waitLoaded(*tab);
                 if (variant == 2) {
@@ -271,34 +321,54 @@ int main(int argc, char** argv) {
                     floorFills.append(f.run(kFloorWrite));
                     continue;
                 }
-                AppSettings settings;
-                settings.useOnClickMethod = variant == 0; // the default: each box and list is clicked too
-                QElapsedTimer clock;
-                clock.start();
-                DocumentPtr document = tab->document();
-                FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
-                document->flush();
-                (variant == 0 ? fills : fillsNoClick).append(clock.nsecsElapsed() / 1e6);
+                if (variant == 3) {
+                    toolFills.append(tool.fill(url));
+                } else {
+                    AppSettings settings;
+                    settings.useOnClickMethod = variant == 0; // the default: each box and list is clicked too
+                    QElapsedTimer clock;
+                    clock.start();
+                    DocumentPtr document = tab->document();
+                    const FillResult result =
+                        FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
+                    document->flush();
+                    (variant == 0 ? fills : fillsNoClick).append(clock.nsecsElapsed() / 1e6);
+                    if (!result.failure.isEmpty()) {
+                        fprintf(stderr, "%s: the fill failed: %s\n", path.constData(), qPrintable(result.failure));
+                    }
+                }
+                // A time says something only of a fill that did the whole work: what it left is checked.
+                Floor check(tab);
+                check.run(kFilledCount);
+                if (check.sum() != form.fields.size()) {
+                    fprintf(stderr, "%s: %d of %d fields filled\n", path.constData(), check.sum(),
+                            int(form.fields.size()));
+                }
             }
         }
+        const double floorRead = median(floor);
         const double floorFill = median(floorFills);
-        printf("%-22s %8.1f %8.1f %6.2f | %8.1f %8.1f %8.1f %6.2f %6.2f\n", path.constData(), median(ours),
-               median(floor), median(ours) / median(floor), median(fills), median(fillsNoClick), floorFill,
-               median(fills) / floorFill, median(fillsNoClick) / floorFill);
-        if (withPlaywright && path.endsWith("-quiet.html")) {
-            const double peer = playwrightFill(url);
-            if (peer > 0) {
-                printf("%-22s playwright page.fill %.0f ms: %.0fx our fill, %.0fx without clicks\n", path.constData(),
-                       peer, peer / median(fills), peer / median(fillsNoClick));
-            }
-        }
+        const double toolCapture = toolCaptures.contains(-1) ? 0 : median(toolCaptures);
+        const double toolFill = toolFills.contains(-1) ? 0 : median(toolFills);
+        // Playwright's time is its round trips per field, whatever the page listens with: the quiet
+        // pages stand for all (a 1,000-field fill takes it a minute or more).
+        const double peer = withPlaywright && path.endsWith("-quiet.html") ? playwrightFill(url) : 0;
+        printf("%-22s %7.1f %7.1f %5.2f %7.1f %5.2f | %7.1f %7.1f %7.1f %5.2f %5.2f %7.1f %5.2f | %8.0f %6.0f\n",
+               path.constData(), median(ours), floorRead, median(ours) / floorRead, toolCapture,
+               toolCapture / floorRead, median(fills), median(fillsNoClick), floorFill, median(fills) / floorFill,
+               median(fillsNoClick) / floorFill, toolFill, toolFill / floorFill, peer, peer / median(fills));
         fflush(stdout);
         tab->connection()->call(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), tab->targetId()}});
     }
+    printf("load average at the end %s\n", machineLoad().constData());
     printf("all times include finding the frames and making a world per frame (the tab is attached beforehand);\n"
            "each run starts %d ms after the page has loaded\n",
            kSettleMs);
     printf("fill: the program's defaults (check boxes and lists clicked after writing); fill-nc: without the clicks\n");
+    printf("tool: bramblequill-forms capture / fill --devtools as whole processes, start to exit, on the same tab\n"
+           "(ratios against the floor of the same page)\n");
+    printf("pw: Playwright filling the same fields one by one (its launch and page load not counted), on the quiet\n"
+           "pages; pw/us: how many times our fill (defaults) that is; 0 when not measured\n");
     printf("quiet: no script of the page's own; root: click, input and change listeners on the body; onsubmit: an\n"
            "inline submit handler; per-element: a change handler on every field; all of them change no field, so\n"
            "every fill goes in one script per frame whatever listens (the page checks the prediction as it goes)\n");
