@@ -7,7 +7,7 @@
 #include "EventLoopWaiter.h"
 #include "FieldText.h"
 #include "FillDocument.h"
-#include "LiveBrowser.h"
+#include "LiveBackend.h"
 #include "RecordingWaiter.h"
 #include "ScriptedReporter.h"
 #include "TestPage.h"
@@ -207,31 +207,25 @@ Outcome fillInMemory(const Shape& shape, bool inFrame, const AppSettings& settin
     return outcome;
 }
 
-QStringList pageLog(const std::shared_ptr<ChromiumTab>& tab, const QString& sessionId) {
-    auto c = tab->connection();
-    const auto reply = c->call(QStringLiteral("Runtime.evaluate"),
-                               {{QStringLiteral("expression"), QStringLiteral("JSON.stringify(__log)")},
-                                {QStringLiteral("returnByValue"), true}},
-                               sessionId);
+QStringList pageLog(LiveBackend& live, const TabPtr& tab, bool inFrame) {
     QStringList log;
-    const QByteArray json =
-        reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toString().toUtf8();
-    for (const QJsonValue& line : QJsonDocument::fromJson(json).array())
+    for (const QJsonValue& line :
+         QJsonDocument::fromJson(live.pageValue(tab, QStringLiteral("__log"), inFrame)).array())
         log.append(line.toString());
     return log;
 }
 
 // The page's own log is window.__log: the recorder's unless the page is quiet (no recorder, which
 // would listen), when the page may keep one of its own.
-Outcome fillLive(const Shape& shape, int n, bool inFrame, const AppSettings& settings, bool quiet = false) {
-    LiveBrowser& live = LiveBrowser::instance();
+Outcome fillLive(LiveBackend& live, const Shape& shape, int n, bool inFrame, const AppSettings& settings,
+                 bool quiet = false) {
     const QByteArray name = QByteArray(quiet ? "/quiet" : "/exact") + QByteArray::number(n) + (inFrame ? "-frame" : "");
     const QByteArray fields =
-        live.page(name + "-fields.html", "<html><body>" + (quiet ? QByteArray() : kRecorder) + shape.body +
-                                             (quiet ? "<script>window.__log = window.__log || [];</script>" : "") +
-                                             "</body></html>");
-    const QByteArray url = inFrame ? live.page(name + ".html", "<html><body><iframe src=\"{L}" + name +
-                                                                   "-fields.html\"></iframe></body></html>")
+        LiveBackend::page(name + "-fields.html",
+                          "<html><body>" + (quiet ? QByteArray() : kRecorder) + shape.body +
+                              (quiet ? "<script>window.__log = window.__log || [];</script>" : "") + "</body></html>");
+    const QByteArray url = inFrame ? LiveBackend::page(name + ".html", "<html><body><iframe src=\"{L}" + name +
+                                                                           "-fields.html\"></iframe></body></html>")
                                    : fields;
     Outcome outcome;
     auto tab = live.open(url);
@@ -241,35 +235,28 @@ Outcome fillLive(const Shape& shape, int n, bool inFrame, const AppSettings& set
     EventLoopWaiter waiter;
     DocumentPtr document = tab->document();
     if (!document) {
-        LiveBrowser::close(tab);
+        live.close(tab);
         return outcome;
     }
     const FillResult result = FillDocument(*document, shape.form, shape.mode, FillContext{settings, reporter, waiter});
     outcome.submitted = result.submitted();
     outcome.messages = reporter.lines();
-    QString session;
-    if (inFrame) {
-        const ChromiumTab::Frame* top = tab->frame(tab->targetId());
-        const ChromiumTab::Frame* frame = top && !top->children.isEmpty() ? tab->frame(top->children.first()) : nullptr;
-        session = frame ? frame->sessionId : QString();
-    } else {
-        const auto attached =
-            tab->connection()->call(QStringLiteral("Target.attachToTarget"),
-                                    {{QStringLiteral("targetId"), tab->targetId()}, {QStringLiteral("flatten"), true}});
-        session = attached.result.value(QStringLiteral("sessionId")).toString();
-    }
-    outcome.log = pageLog(tab, session);
+    outcome.log = pageLog(live, tab, inFrame);
     FieldList captured;
     CaptureDocument(*tab->document(), settings, captured);
     outcome.fields = FieldLines(captured);
-    LiveBrowser::close(tab);
+    live.close(tab);
     return outcome;
 }
 
+class ExactFill : public LiveTest {};
+
 } // namespace
 
-TEST(ExactFill, HandlersThatChangeThePageGiveTheResultOfAFillThatWaitsForEveryStep) {
-    REQUIRE_BROWSER();
+INSTANTIATE_LIVE_TESTS(ExactFill);
+
+TEST_P(ExactFill, HandlersThatChangeThePageGiveTheResultOfAFillThatWaitsForEveryStep) {
+    REQUIRE_LIVE_BROWSER();
     const QList<Shape> all = shapes();
     for (int n = 0; n < all.size(); ++n) {
         const Shape& shape = all[n];
@@ -278,11 +265,11 @@ TEST(ExactFill, HandlersThatChangeThePageGiveTheResultOfAFillThatWaitsForEverySt
             AppSettings settings;
             shape.settings(settings);
             const Outcome expected = fillInMemory(shape, inFrame, settings);
-            const Outcome live = fillLive(shape, n, inFrame, settings);
-            EXPECT_EQ(live.log, expected.log);
-            EXPECT_EQ(live.fields, expected.fields);
-            EXPECT_EQ(live.messages, expected.messages);
-            EXPECT_EQ(live.submitted, expected.submitted);
+            const Outcome got = fillLive(live(), shape, n, inFrame, settings);
+            EXPECT_EQ(got.log, expected.log);
+            EXPECT_EQ(got.fields, expected.fields);
+            EXPECT_EQ(got.messages, expected.messages);
+            EXPECT_EQ(got.submitted, expected.submitted);
         }
     }
 }
@@ -290,8 +277,8 @@ TEST(ExactFill, HandlersThatChangeThePageGiveTheResultOfAFillThatWaitsForEverySt
 // Pages where nothing of the page's own listens: the fill may carry out text and list writes after
 // the clicks there (nothing can see the order), and must still leave every field as the step-by-step
 // fill does, also where a message interrupts the run, a box is disabled or sits in a label.
-TEST(ExactFill, QuietPagesEndAsTheStepByStepFillLeavesThem) {
-    REQUIRE_BROWSER();
+TEST_P(ExactFill, QuietPagesEndAsTheStepByStepFillLeavesThem) {
+    REQUIRE_LIVE_BROWSER();
     const QByteArray body = R"(<form><div><input name="a"><input type="checkbox" name="b"><input name="c" value="old">
 <input type="radio" name="r" value="1"><input type="radio" name="r" value="2" checked>
 <select name="s"><option>x</option><option>y</option><option>z</option></select>
@@ -327,9 +314,9 @@ TEST(ExactFill, QuietPagesEndAsTheStepByStepFillLeavesThem) {
             AppSettings settings;
             shape.settings(settings);
             const Outcome expected = fillInMemory(shape, inFrame, settings);
-            const Outcome live = fillLive(shape, n++, inFrame, settings, true);
-            EXPECT_EQ(live.fields, expected.fields);
-            EXPECT_EQ(live.messages, expected.messages);
+            const Outcome got = fillLive(live(), shape, n++, inFrame, settings, true);
+            EXPECT_EQ(got.fields, expected.fields);
+            EXPECT_EQ(got.messages, expected.messages);
         }
     }
 }
@@ -337,8 +324,8 @@ TEST(ExactFill, QuietPagesEndAsTheStepByStepFillLeavesThem) {
 // A script of the page that reads the fields when a box is clicked or a field changes sees what the
 // step-by-step fill has written by then, wherever it listens from: writes are never moved where a
 // script of the page could see it.
-TEST(ExactFill, AClickListenerThatReadsAFieldSeesTheStepByStepValue) {
-    REQUIRE_BROWSER();
+TEST_P(ExactFill, AClickListenerThatReadsAFieldSeesTheStepByStepValue) {
+    REQUIRE_LIVE_BROWSER();
     const QByteArray fields = R"(<input name="first"><input type="hidden" name="h"><input type="checkbox" name="box">
 <select name="list"><option>a</option><option>b</option></select><input name="last">
 <script>window.__log = [];
@@ -378,22 +365,23 @@ const read = () => __log.push(document.getElementsByName('first')[0].value + '|'
         for (const bool inFrame : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (inFrame ? ", in a frame of another site" : ""));
             const Shape shape{c.what, c.page, nullptr, form};
-            const Outcome live = fillLive(shape, n++, inFrame, AppSettings(), true);
-            EXPECT_EQ(live.log, c.seen);
+            const Outcome got = fillLive(live(), shape, n++, inFrame, AppSettings(), true);
+            EXPECT_EQ(got.log, c.seen);
         }
     }
 }
 
 // The frames of a page are read at once, before the first of them is filled: what a handler in one
 // frame changes in a later one is still what the later one's fill meets.
-TEST(ExactFill, AHandlerInOneFrameThatChangesALaterFrameIsMetThere) {
-    REQUIRE_BROWSER();
-    LiveBrowser& live = LiveBrowser::instance();
-    live.page("/crossframe-a.html", R"(<html><body><input type="checkbox" name="a" onclick="
+TEST_P(ExactFill, AHandlerInOneFrameThatChangesALaterFrameIsMetThere) {
+    REQUIRE_LIVE_BROWSER();
+    LiveBackend& live = this->live();
+    LiveBackend::page("/crossframe-a.html", R"(<html><body><input type="checkbox" name="a" onclick="
   const b = parent.frames[1].document.getElementsByName('b')[0]; b.value = 'set by a';
   const c = parent.frames[1].document.getElementsByName('c')[0]; if (c) c.name = 'renamed';"></body></html>)");
-    live.page("/crossframe-b.html", R"(<html><body><input name="b"><input name="c"></body></html>)");
-    const QByteArray url = live.page("/crossframe.html", R"(<html><body><iframe src="/crossframe-a.html"></iframe>
+    LiveBackend::page("/crossframe-b.html", R"(<html><body><input name="b"><input name="c"></body></html>)");
+    const QByteArray url =
+        LiveBackend::page("/crossframe.html", R"(<html><body><iframe src="/crossframe-a.html"></iframe>
 <iframe src="/crossframe-b.html"></iframe></body></html>)");
     TestDocumentPtr a = TestDocument::make({CheckBox("a", false)});
     TestDocumentPtr b = TestDocument::make({Text("b"), Text("c")});
@@ -426,13 +414,13 @@ TEST(ExactFill, AHandlerInOneFrameThatChangesALaterFrameIsMetThere) {
     CaptureDocument(*tab->document(), settings, fields);
     EXPECT_EQ(FieldLines(fields), FieldLines(expected));
     EXPECT_EQ(reporter.lines(), expectedMessages.lines());
-    LiveBrowser::close(tab);
+    live.close(tab);
 }
 
 // A list's click reaches the page as any click from a script does, and goes on to a link around the
 // list, in the top document and in a frame of another site.
-TEST(ExactFill, AListsClickReachesThePageAndALinkAroundIt) {
-    REQUIRE_BROWSER();
+TEST_P(ExactFill, AListsClickReachesThePageAndALinkAroundIt) {
+    REQUIRE_LIVE_BROWSER();
     const QByteArray page = R"(<input name="first"><select name="plain"><option>a</option><option>b</option></select>
 <a href="#went"><select name="linked"><option>a</option><option>b</option></select></a><textarea name="t"></textarea>
 <script>window.__log = [];
@@ -447,108 +435,79 @@ document.getElementsByName('t')[0].addEventListener('input', () => __log.push(lo
     for (const bool inFrame : {false, true}) {
         SCOPED_TRACE(inFrame ? "in a frame of another site" : "in the top document");
         const Shape shape{"lists", page, nullptr, form};
-        const Outcome live = fillLive(shape, n++, inFrame, AppSettings(), true);
-        EXPECT_EQ(live.log, (QStringList{"list:false", "document:false", "window:false", "#went"}));
+        const Outcome got = fillLive(live(), shape, n++, inFrame, AppSettings(), true);
+        // Firefox does not follow a link for a click on a form control inside it, whoever clicks: the
+        // text area's handler finds no new address.
+        const QStringList link = GetParam() == Backend::Firefox ? QStringList{""} : QStringList{"#went"};
+        EXPECT_EQ(got.log, (QStringList{"list:false", "document:false", "window:false"} + link))
+            << got.log.join(QLatin1Char(' ')).toStdString();
     }
 }
 
-TEST(ExactFill, ATabThatClosesOrWhoseRendererDiesEndsTheFillWithTheReason) {
-    REQUIRE_BROWSER();
-    LiveBrowser& live = LiveBrowser::instance();
-    const QByteArray url = live.page("/ends.html", "<html><body><input name=\"user\"></body></html>");
+// The ways a tab ends under a fill: each ends the fill at once with the reason, and nothing is
+// reported as submitted.
+enum class TabEnd { Closed, RendererDied, BrowserDied };
+
+void expectTheFillEnds(LiveBackend& live, TabEnd end, const QString& failure) {
+    const QByteArray url = LiveBackend::page("/ends.html", "<html><body><input name=\"user\"></body></html>");
     const FormRecord form = Form({Field("text", "user", "ann")});
-    const struct {
-        const char* what;
-        QString method;
-        QString failure;
-    } cases[] = {
-        {"closed", QStringLiteral("Target.closeTarget"), QStringLiteral("the tab was closed")},
-        {"renderer died", QStringLiteral("Page.crash"), QStringLiteral("the page's renderer has died")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto tab = live.open(url);
-        ASSERT_TRUE(tab);
-        DocumentPtr document = tab->document();
-        ASSERT_TRUE(document);
-        ASSERT_EQ(document->count(ElementTag::Input), 1);
-        auto connection = tab->connection();
-        if (c.method == QLatin1String("Page.crash")) {
-            const QString session =
-                connection
-                    ->call(QStringLiteral("Target.attachToTarget"),
-                           {{QStringLiteral("targetId"), tab->targetId()}, {QStringLiteral("flatten"), true}})
-                    .result.value(QStringLiteral("sessionId"))
-                    .toString();
-            connection->forget(connection->post(c.method, {}, session));
-        } else {
-            connection->call(c.method, {{QStringLiteral("targetId"), tab->targetId()}});
-        }
-        LiveBrowser::waitUntil([&] { return !tab->failure().isEmpty(); }, 5000);
-        AppSettings settings;
-        ScriptedReporter reporter;
-        EventLoopWaiter waiter;
-        QElapsedTimer clock;
-        clock.start();
-        const FillResult result =
-            FillDocument(*document, form, FillModeFillSubmit, FillContext{settings, reporter, waiter});
-        EXPECT_EQ(result.failure, c.failure);
-        EXPECT_FALSE(result.submitted());
-        EXPECT_LT(clock.elapsed(), 5000); // at once, not after the browser's time to answer
-        if (c.method != QLatin1String("Target.closeTarget"))
-            LiveBrowser::close(tab);
+    TabPtr tab = live.open(url);
+    ASSERT_TRUE(tab);
+    DocumentPtr document = tab->document();
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->count(ElementTag::Input), 1);
+    if (end == TabEnd::Closed) {
+        live.close(tab);
+    } else if (end == TabEnd::BrowserDied) {
+        live.kill();
+    } else {
+        auto chromium = std::static_pointer_cast<ChromiumTab>(tab);
+        auto connection = chromium->connection();
+        const QString session =
+            connection
+                ->call(QStringLiteral("Target.attachToTarget"),
+                       {{QStringLiteral("targetId"), chromium->targetId()}, {QStringLiteral("flatten"), true}})
+                .result.value(QStringLiteral("sessionId"))
+                .toString();
+        connection->forget(connection->post(QStringLiteral("Page.crash"), {}, session));
+    }
+    ASSERT_TRUE(LiveBackend::waitUntil([&] { return !tab->failure().isEmpty(); }, 10000));
+    AppSettings settings;
+    ScriptedReporter reporter;
+    EventLoopWaiter waiter;
+    QElapsedTimer clock;
+    clock.start();
+    const FillResult result =
+        FillDocument(*document, form, FillModeFillSubmit, FillContext{settings, reporter, waiter});
+    EXPECT_EQ(result.failure, failure);
+    EXPECT_FALSE(result.submitted());
+    EXPECT_LT(clock.elapsed(), 5000); // at once, not after the browser's time to answer
+    if (end == TabEnd::RendererDied) {
+        live.close(tab);
     }
 }
 
 namespace {
 
-// The JSON text expression gives in the target (a tab, or a frame of another site) whose address
-// ends with urlEnd, in its page's world; empty when there is no such target.
-QByteArray evaluateInTarget(DevToolsConnection& c, const QByteArray& urlEnd, const QString& expression) {
-    const QJsonArray targets =
-        c.call(QStringLiteral("Target.getTargets")).result.value(QStringLiteral("targetInfos")).toArray();
-    for (const QJsonValue& info : targets) {
-        const QJsonObject target = info.toObject();
-        if (!target.value(QStringLiteral("url")).toString().toUtf8().endsWith(urlEnd))
-            continue;
-        const QString session = c.call(QStringLiteral("Target.attachToTarget"),
-                                       {{QStringLiteral("targetId"), target.value(QStringLiteral("targetId"))},
-                                        {QStringLiteral("flatten"), true}})
-                                    .result.value(QStringLiteral("sessionId"))
-                                    .toString();
-        const auto reply =
-            c.call(QStringLiteral("Runtime.evaluate"),
-                   {{QStringLiteral("expression"), expression}, {QStringLiteral("returnByValue"), true}}, session);
-        c.call(QStringLiteral("Target.detachFromTarget"), {{QStringLiteral("sessionId"), session}});
-        return reply.result.value(QStringLiteral("result"))
-            .toObject()
-            .value(QStringLiteral("value"))
-            .toString()
-            .toUtf8();
-    }
-    return {};
-}
-
-bool hasTarget(DevToolsConnection& c, const QByteArray& urlEnd) {
-    const QJsonArray targets =
-        c.call(QStringLiteral("Target.getTargets")).result.value(QStringLiteral("targetInfos")).toArray();
-    return std::any_of(targets.begin(), targets.end(), [&](const QJsonValue& info) {
-        return info.toObject().value(QStringLiteral("url")).toString().toUtf8().endsWith(urlEnd);
-    });
-}
-
-// The delay before a submit, taken until the page has gone to the address.
+// The delay before a submit, taken until the page (or its first frame) has gone to the address.
 class WaitUntilLanded : public Waiter {
 public:
-    WaitUntilLanded(DevToolsConnection& c, QByteArray urlEnd) : m_c(c), m_urlEnd(std::move(urlEnd)) {}
+    WaitUntilLanded(LiveBackend& live, TabPtr tab, bool inFrame, QByteArray landed)
+        : m_live(live), m_tab(std::move(tab)), m_inFrame(inFrame), m_landed(std::move(landed)) {}
     void wait(int) override {
-        landed = LiveBrowser::waitUntil([this] { return hasTarget(m_c, m_urlEnd); }, 20000);
+        landed = LiveBackend::waitUntil(
+            [this] {
+                return m_live.pageValue(m_tab, QStringLiteral("location.pathname"), m_inFrame).contains(m_landed);
+            },
+            20000);
     }
     bool landed = false;
 
 private:
-    DevToolsConnection& m_c;
-    QByteArray m_urlEnd;
+    LiveBackend& m_live;
+    TabPtr m_tab;
+    bool m_inFrame;
+    QByteArray m_landed;
 };
 
 } // namespace
@@ -556,10 +515,9 @@ private:
 // A handler that sends the page to another address while it is filled, in the top document and in a
 // frame of another site: the fill either did exactly what the step-by-step fill does, or it says
 // that the page went away, and never counts a click it did not make.
-TEST(ExactFill, AHandlerThatNavigatesGivesTheStepByStepResultOrSaysThePageWentAway) {
-    REQUIRE_BROWSER();
-    LiveBrowser& live = LiveBrowser::instance();
-    auto c = live.browser()->connection();
+TEST_P(ExactFill, AHandlerThatNavigatesGivesTheStepByStepResultOrSaysThePageWentAway) {
+    REQUIRE_LIVE_BROWSER();
+    LiveBackend& live = this->live();
     const FormRecord form = Form({Field("text", "first", "F"), Field("checkbox", "go", "checked"),
                                   Field("text", "after", "A"), Field("select", "s", "b", {}, 1)});
     const auto memory = [] {
@@ -581,16 +539,17 @@ TEST(ExactFill, AHandlerThatNavigatesGivesTheStepByStepResultOrSaysThePageWentAw
             SCOPED_TRACE(std::string(c0.what) + (inFrame ? ", in a frame of another site" : ""));
             const QByteArray name = "/navigates" + QByteArray::number(n++) + (inFrame ? "-frame" : "");
             const QByteArray landed = name + "-landed.html";
-            live.page(landed, "<html><body>landed</body></html>");
-            const QByteArray fields = live.page(
+            LiveBackend::page(landed, "<html><body>landed</body></html>");
+            const QByteArray fields = LiveBackend::page(
                 name + "-fields.html",
                 "<html><body>" + kRecorder + kKeptLog + "<form onsubmit=\"return false\"><input name=\"first\">" +
                     "<input type=\"checkbox\" name=\"go\" onclick=\"location.href = '" + landed.mid(1) +
                     "'\"><input name=\"after\"><input type=\"submit\" name=\"send\"><select name=\"s\"><option>a"
                     "</option><option>b</option></select></form></body></html>");
-            const QByteArray url = inFrame ? live.page(name + ".html", "<html><body><iframe src=\"{L}" + name +
-                                                                           "-fields.html\"></iframe></body></html>")
-                                           : fields;
+            const QByteArray url = inFrame
+                                       ? LiveBackend::page(name + ".html", "<html><body><iframe src=\"{L}" + name +
+                                                                               "-fields.html\"></iframe></body></html>")
+                                       : fields;
             AppSettings settings;
             const Shape shape{c0.what, {}, memory, form, [](AppSettings&) {}, c0.mode};
             const Outcome expected = fillInMemory(shape, inFrame, settings);
@@ -600,14 +559,14 @@ TEST(ExactFill, AHandlerThatNavigatesGivesTheStepByStepResultOrSaysThePageWentAw
             DocumentPtr document = tab->document();
             ASSERT_TRUE(document);
             ScriptedReporter reporter;
-            WaitUntilLanded landing(*c, landed);
+            WaitUntilLanded landing(live, tab, inFrame, landed);
             const FillResult result = FillDocument(*document, form, c0.mode, FillContext{settings, reporter, landing});
             if (c0.mode == FillModeFill)
                 landing.wait(0);
             ASSERT_TRUE(landing.landed);
             QStringList log;
             const QByteArray json =
-                evaluateInTarget(*c, landed, QStringLiteral("sessionStorage.getItem('log') || '[]'"));
+                live.pageValue(tab, QStringLiteral("JSON.parse(sessionStorage.getItem('log') || '[]')"), inFrame);
             for (const QJsonValue& line : QJsonDocument::fromJson(json).array())
                 log.append(line.toString());
             if (c0.mode == FillModeFillSubmit) {
@@ -619,18 +578,19 @@ TEST(ExactFill, AHandlerThatNavigatesGivesTheStepByStepResultOrSaysThePageWentAw
                 EXPECT_EQ(log, expected.log);
             }
             EXPECT_EQ(reporter.lines(), expected.messages);
-            LiveBrowser::close(tab);
+            live.close(tab);
         }
     }
 }
 
 // The same page of handlers filled again and again on one tab, as a user presses the hot key on it
 // many times: every fill is exact, and the tab keeps answering.
-TEST(ExactFill, ManyFillsOfAPageOfHandlersOnOneTabStayExact) {
-    REQUIRE_BROWSER();
-    LiveBrowser& live = LiveBrowser::instance();
-    const QByteArray url = live.page("/again.html", "<html><head><title>Again</title></head><body>" + kRecorder +
-                                                        R"(<form onsubmit="return false">
+TEST_P(ExactFill, ManyFillsOfAPageOfHandlersOnOneTabStayExact) {
+    REQUIRE_LIVE_BROWSER();
+    LiveBackend& live = this->live();
+    const QByteArray url =
+        LiveBackend::page("/again.html", "<html><head><title>Again</title></head><body>" + kRecorder +
+                                             R"(<form onsubmit="return false">
 <input type="checkbox" name="more" onclick="const x = document.getElementsByName('extra')[0];
   if (this.checked && !x) { const i = document.createElement('input'); i.name = 'extra'; this.after(i); }
   else if (!this.checked && x) x.remove();">
@@ -673,12 +633,6 @@ for (const e of document.querySelectorAll('input, select, textarea')) e.addEvent
     const AppSettings settings;
     auto tab = live.open(url);
     ASSERT_TRUE(tab);
-    const QString session =
-        tab->connection()
-            ->call(QStringLiteral("Target.attachToTarget"),
-                   {{QStringLiteral("targetId"), tab->targetId()}, {QStringLiteral("flatten"), true}})
-            .result.value(QStringLiteral("sessionId"))
-            .toString();
     for (int fill = 1; fill <= 30; ++fill) {
         SCOPED_TRACE("fill " + std::to_string(fill));
         memory->clearLog();
@@ -688,15 +642,14 @@ for (const e of document.querySelectorAll('input, select, textarea')) e.addEvent
         FieldList expectedFields;
         CaptureDocument(*memory, settings, expectedFields);
 
-        tab->connection()->call(QStringLiteral("Runtime.evaluate"),
-                                {{QStringLiteral("expression"), QStringLiteral("__log.length = 0")}}, session);
+        live.pageValue(tab, QStringLiteral("__log.length = 0"));
         ScriptedReporter reporter;
         EventLoopWaiter waiter;
         DocumentPtr document = tab->document();
         ASSERT_TRUE(document);
         const FillResult result = FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
         ASSERT_EQ(result.failure, QString());
-        EXPECT_EQ(pageLog(tab, session), memory->events());
+        EXPECT_EQ(pageLog(live, tab, false), memory->events());
         EXPECT_EQ(reporter.lines(), expectedMessages.lines());
         FieldList fields;
         CaptureDocument(*tab->document(), settings, fields);
@@ -704,5 +657,23 @@ for (const e of document.querySelectorAll('input, select, textarea')) e.addEvent
         ASSERT_EQ(tab->title(), QByteArray("Again")) << "the tab answers";
         ASSERT_EQ(tab->failure(), QString());
     }
-    LiveBrowser::close(tab);
+    live.close(tab);
+}
+
+TEST_P(ExactFill, ATabThatClosesEndsTheFillWithTheReason) {
+    REQUIRE_LIVE_BROWSER();
+    expectTheFillEnds(live(), TabEnd::Closed, QStringLiteral("the tab was closed"));
+}
+
+TEST_P(ExactFill, ATabWhoseRendererDiesEndsTheFillWithTheReason) {
+    if (GetParam() == Backend::Firefox) {
+        GTEST_SKIP() << "WebDriver BiDi has no command that ends a tab's content process";
+    }
+    REQUIRE_LIVE_BROWSER();
+    expectTheFillEnds(live(), TabEnd::RendererDied, QStringLiteral("the page's renderer has died"));
+}
+
+TEST_P(ExactFill, ATabWhoseBrowserDiesEndsTheFillWithTheReason) {
+    REQUIRE_LIVE_BROWSER();
+    expectTheFillEnds(live(), TabEnd::BrowserDied, QStringLiteral("the browser has closed"));
 }
