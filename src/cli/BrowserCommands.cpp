@@ -93,9 +93,12 @@ public:
             const bool firefox = args.value(QStringLiteral("--browser")) == QLatin1String("firefox");
             BrowserSet& set = firefox ? static_cast<BrowserSet&>(m_firefoxes) : m_browsers;
             QString error;
-            BrowserPtr browser = set.startBrowser(args.value(QStringLiteral("--launch")).toUtf8(), &error);
+            // Started on a blank page and sent to the address as Go does, so that the waits below
+            // see the navigation itself: a page given on the command line may still be the first
+            // blank document when the tab is first asked.
+            BrowserPtr browser = set.startBrowser("about:blank", &error);
             const QList<TabPtr> tabs = browser ? browser->tabs() : QList<TabPtr>();
-            if (tabs.isEmpty()) {
+            if (tabs.isEmpty() || !tabs.first()->navigate(args.value(QStringLiteral("--launch")).toUtf8())) {
                 m_reporter.error(QStringLiteral("Couldn't open the browser.") +
                                  (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
                 return nullptr;
