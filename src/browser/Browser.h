@@ -61,6 +61,8 @@ public:
     virtual qint64 pid() = 0;
     virtual QString version() = 0;
     virtual bool isConnected() = 0;
+    // Started by this program, which closes it when it ends; false for a browser started elsewhere.
+    virtual bool ownsProcess() const { return false; }
 };
 
 using BrowserPtr = std::shared_ptr<Browser>;
@@ -75,6 +77,12 @@ public:
     virtual QList<BrowserPtr> browsers() = 0;
     // Starts a new browser of the program's own showing url; null with a reason when it cannot.
     virtual BrowserPtr startBrowser(const QByteArray& url, QString* error) = 0;
+    // Closes the browsers this program started.
+    virtual void closeStarted() {}
+    // Browsers this program starts from now on run without a window (tests, the tool).
+    virtual void setHeadless(bool) {}
+    // Off: only the browsers the program started, not the configured endpoints (tests).
+    virtual void setEndpointsEnabled(bool) {}
 
     // The tabs of every reached browser, browser by browser.
     QList<TabPtr> tabs() {
