@@ -11,7 +11,7 @@
 // another matter (the window table); a tab names its browser's process so that the two can meet.
 
 // Browser kinds, in the order of the program's executables table.
-enum class BrowserKind { Chromium = 0, Chrome = 1, Edge = 2 };
+enum class BrowserKind { Chromium = 0, Chrome = 1, Edge = 2, Firefox = 3 };
 
 class Tab {
 public:
