@@ -1,6 +1,7 @@
 // Kept apart from AnyBrowserSet.cpp so that the set itself needs neither backend.
 #include "AnyBrowserSet.h"
 #include "ChromiumBrowserSet.h"
+#include "FirefoxBrowserSet.h"
 
 namespace {
 
@@ -20,5 +21,7 @@ BrowserConfig configFor(BrowserProgram backend, const BrowserConfig& config) {
 
 std::unique_ptr<AnyBrowserSet> AnyBrowserSet::create(const BrowserConfig& config, const QString& dataFolder) {
     return std::make_unique<AnyBrowserSet>(
-        config, std::make_unique<ChromiumBrowserSet>(configFor(BrowserProgram::Chromium, config), dataFolder), nullptr);
+        config, std::make_unique<ChromiumBrowserSet>(configFor(BrowserProgram::Chromium, config), dataFolder),
+        std::make_unique<FirefoxBrowserSet>(config.bidiEndpoints, dataFolder,
+                                            configFor(BrowserProgram::Firefox, config).executable));
 }

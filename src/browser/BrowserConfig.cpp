@@ -62,7 +62,7 @@ BrowserConfig BrowserConfig::load(const QString& dataFolder) {
         config.endpoints.clear();
         for (const QString& entry : listValue(ini.value(QStringLiteral("browser/endpoints")))) {
             if (entry.startsWith(kBidiPrefix, Qt::CaseInsensitive)) {
-                config.bidiEndpoints.append(entry.mid(kBidiPrefix.size()).trimmed());
+                config.bidiEndpoints.append(entry);
             } else {
                 config.endpoints.append(entry);
             }

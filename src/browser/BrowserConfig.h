@@ -15,7 +15,7 @@ struct BrowserConfig {
 
     QString executable;                    // browser/executable
     QStringList endpoints;                 // browser/endpoints: the DevTools HOST:PORT entries
-    QStringList bidiEndpoints;             // browser/endpoints: the bidi:HOST:PORT entries, without "bidi:"
+    QStringList bidiEndpoints;             // browser/endpoints: the bidi:HOST:PORT entries
     std::optional<BrowserProgram> program; // browser/program; unset: see programToStart()
     QString programError;                  // why browser/program names no program it knows; empty otherwise
 

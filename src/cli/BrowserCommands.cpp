@@ -1,5 +1,5 @@
 // capture and fill: the browser side of the tool, on the tab the user is looking at, a browser
-// reached at a DevTools endpoint, or a browser the tool starts for the command.
+// reached at a DevTools or WebDriver BiDi endpoint, or a browser the tool starts for the command.
 
 #include "CaptureDocument.h"
 #include "ChromiumBrowserSet.h"
@@ -8,6 +8,7 @@
 #include "EventLoopWaiter.h"
 #include "FillDocument.h"
 #include "FindTargetBrowser.h"
+#include "FirefoxBrowserSet.h"
 #include "FormsJson.h"
 #include "OpenFormPage.h"
 #include "Storage.h"
@@ -18,10 +19,36 @@
 
 namespace {
 
-const QString kCaptureUsage =
-    QStringLiteral("capture [--devtools HOST:PORT | --launch URL [--headless]] [--settings SETTINGS]");
-const QString kFillUsage = QStringLiteral("fill FORMS_FILE --form NAME [--submit] [--devtools HOST:PORT | --launch URL "
-                                          "[--headless]] [--settings SETTINGS]");
+const QString kCaptureUsage = QStringLiteral("capture [--devtools HOST:PORT | --bidi HOST:PORT | --launch URL "
+                                             "[--browser chromium|firefox] [--headless]] [--settings SETTINGS]");
+const QString kFillUsage =
+    QStringLiteral("fill FORMS_FILE --form NAME [--submit] [--devtools HOST:PORT | --bidi HOST:PORT | --launch URL "
+                   "[--browser chromium|firefox] [--headless]] [--settings SETTINGS]");
+
+// The browsers of both protocols at once, for the tab the user is looking at.
+class EveryBrowserSet : public BrowserSet {
+public:
+    EveryBrowserSet(BrowserSet& devTools, BrowserSet& bidi) : m_devTools(devTools), m_bidi(bidi) {}
+    bool reach(QString* error) override {
+        QString devToolsWhy;
+        QString bidiWhy;
+        const bool devTools = m_devTools.reach(&devToolsWhy);
+        const bool bidi = m_bidi.reach(&bidiWhy);
+        if (!devTools && !bidi && error) {
+            *error = bidiWhy == QLatin1String("no browser was started") ? devToolsWhy
+                                                                        : devToolsWhy + QLatin1Char('\n') + bidiWhy;
+        }
+        return devTools || bidi;
+    }
+    QList<BrowserPtr> browsers() override { return m_devTools.browsers() + m_bidi.browsers(); }
+    BrowserPtr startBrowser(const QByteArray& url, QString* error) override {
+        return m_devTools.startBrowser(url, error);
+    }
+
+private:
+    BrowserSet& m_devTools;
+    BrowserSet& m_bidi;
+};
 
 // What both commands share: the settings, the browsers, and the tab they act on.
 class BrowserSession {
@@ -29,8 +56,12 @@ public:
     BrowserSession(StderrReporter& reporter)
         // The program's data folder: the browser profile and bramblequill.ini live there.
         : m_folder(DataFolder()), m_storage(m_folder, reporter), m_browsers(BrowserConfig::load(m_folder), m_folder),
+          m_firefoxes(BrowserConfig::load(m_folder).bidiEndpoints, m_folder), m_every(m_browsers, m_firefoxes),
           m_reporter(reporter) {}
-    ~BrowserSession() { m_browsers.closeStarted(); }
+    ~BrowserSession() {
+        m_browsers.closeStarted();
+        m_firefoxes.closeStarted();
+    }
 
     Storage& storage() { return m_storage; }
 
@@ -54,10 +85,15 @@ public:
     // The tab to work on; null after having said why.
     TabPtr findTab(const ParsedArgs& args, BrowserPurpose purpose) {
         if (args.values.contains(QStringLiteral("--launch"))) {
+            const bool headless = args.has(QStringLiteral("--headless")) || qEnvironmentVariableIsEmpty("DISPLAY");
             m_browsers.setEndpointsEnabled(false);
-            m_browsers.setHeadless(args.has(QStringLiteral("--headless")) || qEnvironmentVariableIsEmpty("DISPLAY"));
+            m_browsers.setHeadless(headless);
+            m_firefoxes.setEndpointsEnabled(false);
+            m_firefoxes.setHeadless(headless);
+            const bool firefox = args.value(QStringLiteral("--browser")) == QLatin1String("firefox");
+            BrowserSet& set = firefox ? static_cast<BrowserSet&>(m_firefoxes) : m_browsers;
             QString error;
-            BrowserPtr browser = m_browsers.startBrowser(args.value(QStringLiteral("--launch")).toUtf8(), &error);
+            BrowserPtr browser = set.startBrowser(args.value(QStringLiteral("--launch")).toUtf8(), &error);
             const QList<TabPtr> tabs = browser ? browser->tabs() : QList<TabPtr>();
             if (tabs.isEmpty()) {
                 m_reporter.error(QStringLiteral("Couldn't open the browser.") +
@@ -72,8 +108,18 @@ public:
         }
         if (args.values.contains(QStringLiteral("--devtools"))) {
             m_browsers.setEndpointsEnabled(false);
+            m_firefoxes.setEndpointsEnabled(false);
             QString error;
             if (!m_browsers.attach(args.value(QStringLiteral("--devtools")), &error)) {
+                m_reporter.error(error);
+                return nullptr;
+            }
+        }
+        if (args.values.contains(QStringLiteral("--bidi"))) {
+            m_browsers.setEndpointsEnabled(false);
+            m_firefoxes.setEndpointsEnabled(false);
+            QString error;
+            if (!m_firefoxes.attach(args.value(QStringLiteral("--bidi")), &error)) {
                 m_reporter.error(error);
                 return nullptr;
             }
@@ -81,7 +127,7 @@ public:
         X11DesktopWindows windows;
         // Nobody would answer a dialog the page shows: the command says so instead of waiting.
         BrowserTarget target;
-        if (!FindTargetBrowser(purpose, m_browsers, &windows, FillTarget(), m_reporter, &target)) {
+        if (!FindTargetBrowser(purpose, m_every, &windows, FillTarget(), m_reporter, &target)) {
             if (m_reporter.errorCount() == 0) {
                 m_reporter.error(QStringLiteral("No tab of the browser shows the page you are looking at."));
             }
@@ -95,13 +141,29 @@ private:
     QString m_folder;
     Storage m_storage;
     ChromiumBrowserSet m_browsers;
+    FirefoxBrowserSet m_firefoxes;
+    EveryBrowserSet m_every;
     StderrReporter& m_reporter;
 };
 
 bool checkBrowserOptions(const ParsedArgs& args, QString* why) {
-    if (args.values.contains(QStringLiteral("--launch")) && args.values.contains(QStringLiteral("--devtools"))) {
-        *why = QStringLiteral("--launch and --devtools exclude each other");
+    const int ways = int(args.values.contains(QStringLiteral("--launch"))) +
+                     int(args.values.contains(QStringLiteral("--devtools"))) +
+                     int(args.values.contains(QStringLiteral("--bidi")));
+    if (ways > 1) {
+        *why = QStringLiteral("--launch, --devtools and --bidi exclude each other");
         return false;
+    }
+    if (args.values.contains(QStringLiteral("--browser"))) {
+        const QString browser = args.value(QStringLiteral("--browser"));
+        if (!args.values.contains(QStringLiteral("--launch"))) {
+            *why = QStringLiteral("--browser needs --launch URL");
+            return false;
+        }
+        if (browser != QLatin1String("chromium") && browser != QLatin1String("firefox")) {
+            *why = QStringLiteral("--browser is chromium or firefox, not %1").arg(browser);
+            return false;
+        }
     }
     if (args.has(QStringLiteral("--headless")) && !args.values.contains(QStringLiteral("--launch"))) {
         *why = QStringLiteral("--headless needs --launch URL");
@@ -113,7 +175,9 @@ bool checkBrowserOptions(const ParsedArgs& args, QString* why) {
 int runCapture(const QStringList& argv) {
     ParsedArgs args;
     QString why;
-    if (!ParseArgs(argv, {QStringLiteral("--devtools"), QStringLiteral("--launch"), QStringLiteral("--settings")},
+    if (!ParseArgs(argv,
+                   {QStringLiteral("--devtools"), QStringLiteral("--bidi"), QStringLiteral("--launch"),
+                    QStringLiteral("--browser"), QStringLiteral("--settings")},
                    {QStringLiteral("--headless")}, &args, &why) ||
         !checkBrowserOptions(args, &why)) {
         return UsageError(why, kCaptureUsage);
@@ -154,8 +218,8 @@ int runFill(const QStringList& argv) {
     ParsedArgs args;
     QString why;
     if (!ParseArgs(argv,
-                   {QStringLiteral("--form"), QStringLiteral("--devtools"), QStringLiteral("--launch"),
-                    QStringLiteral("--settings")},
+                   {QStringLiteral("--form"), QStringLiteral("--devtools"), QStringLiteral("--bidi"),
+                    QStringLiteral("--launch"), QStringLiteral("--browser"), QStringLiteral("--settings")},
                    {QStringLiteral("--submit"), QStringLiteral("--headless")}, &args, &why) ||
         !checkBrowserOptions(args, &why)) {
         return UsageError(why, kFillUsage);

@@ -46,7 +46,7 @@ TEST(BrowserConfig, EndpointsOfBothProtocolsAndTheProgram) {
     const BrowserConfig both = load("endpoints=127.0.0.1:9222, bidi:127.0.0.1:9333, BiDi: localhost:9444\n"
                                     "program=Firefox");
     EXPECT_EQ(both.endpoints, QStringList{"127.0.0.1:9222"});
-    EXPECT_EQ(both.bidiEndpoints, (QStringList{"127.0.0.1:9333", "localhost:9444"}));
+    EXPECT_EQ(both.bidiEndpoints, (QStringList{"bidi:127.0.0.1:9333", "BiDi: localhost:9444"}));
     EXPECT_EQ(both.program, BrowserProgram::Firefox);
 
     // An empty list means no endpoint at all, not the default one.

@@ -41,6 +41,9 @@ bool ChromiumBrowserSet::reach(QString* error) {
     m_started.removeIf([](const auto& browser) { return !browser->isConnected(); });
     if (m_endpointsEnabled) {
         for (const QString& endpoint : std::as_const(m_config.endpoints)) {
+            if (endpoint.startsWith(QLatin1String("bidi:"), Qt::CaseInsensitive)) {
+                continue; // a Firefox endpoint, reached over WebDriver BiDi
+            }
             QString why;
             if (!attach(endpoint, &why)) {
                 reasons.append(why);

@@ -2,16 +2,18 @@
 #include "CaptureDocument.h"
 #include "EventLoopWaiter.h"
 #include "FillDocument.h"
-#include "LiveBrowser.h"
+#include "LiveBackend.h"
 #include "ScriptedReporter.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+// A tab that closes with the test's scope.
 struct OpenTab {
-    std::shared_ptr<ChromiumTab> tab;
-    ~OpenTab() { LiveBrowser::close(tab); }
+    LiveBackend& live;
+    TabPtr tab;
+    ~OpenTab() { live.close(tab); }
 };
 
 // One document's fields; filled = the values a user typed, else a blank page.
@@ -32,7 +34,6 @@ QByteArray fields(const QByteArray& prefix, bool filled) {
 // A page with a controlled input and three frames: same origin, another origin of the same site,
 // another site with a frame of yet another site inside.
 QByteArray servePages(bool filled) {
-    LiveBrowser& live = LiveBrowser::instance();
     const QByteArray variant = filled ? "filled" : "blank";
     const QByteArray controlled = R"(<input name="ctl" id="ctl-id"><script>
   const el = document.getElementById('ctl-id');
@@ -45,19 +46,19 @@ QByteArray servePages(bool filled) {
   el.addEventListener('input', () => { const now = native.get.call(el); if (now !== tracked) state = tracked = now; });
   setInterval(() => { if (native.get.call(el) !== state) el.value = state; }, 5);
 </script>)";
-    live.page("/" + variant + "-same.html", "<html><body>" + fields("same-", filled) + "</body></html>");
-    live.page("/" + variant + "-origin.html", "<html><body>" + fields("origin-", filled) + "</body></html>");
-    live.page("/" + variant + "-nested.html", "<html><body>" + fields("nested-", filled) + "</body></html>");
-    live.page("/" + variant + "-site.html", "<html><body>" + fields("site-", filled) + "<iframe src=\"{B}/" + variant +
-                                                "-nested.html\"></iframe></body></html>");
-    return live.page("/" + variant + ".html", "<html><head><title>Sign up</title></head><body><form>" +
-                                                  fields("", filled) + controlled + "</form><iframe src=\"{A}/" +
-                                                  variant + "-same.html\"></iframe><iframe src=\"{B}/" + variant +
-                                                  "-origin.html\"></iframe><iframe src=\"{L}/" + variant +
-                                                  "-site.html\"></iframe></body></html>");
+    LiveBackend::page("/" + variant + "-same.html", "<html><body>" + fields("same-", filled) + "</body></html>");
+    LiveBackend::page("/" + variant + "-origin.html", "<html><body>" + fields("origin-", filled) + "</body></html>");
+    LiveBackend::page("/" + variant + "-nested.html", "<html><body>" + fields("nested-", filled) + "</body></html>");
+    LiveBackend::page("/" + variant + "-site.html", "<html><body>" + fields("site-", filled) + "<iframe src=\"{B}/" +
+                                                        variant + "-nested.html\"></iframe></body></html>");
+    return LiveBackend::page("/" + variant + ".html",
+                             "<html><head><title>Sign up</title></head><body><form>" + fields("", filled) + controlled +
+                                 "</form><iframe src=\"{A}/" + variant + "-same.html\"></iframe><iframe src=\"{B}/" +
+                                 variant + "-origin.html\"></iframe><iframe src=\"{L}/" + variant +
+                                 "-site.html\"></iframe></body></html>");
 }
 
-FieldList capture(const std::shared_ptr<ChromiumTab>& tab, const AppSettings& settings = AppSettings()) {
+FieldList capture(const TabPtr& tab, const AppSettings& settings = AppSettings()) {
     FieldList buffer;
     DocumentPtr document = tab->document();
     if (document) {
@@ -76,8 +77,8 @@ QList<QByteArray> namesOf(const FieldList& fields) {
 
 // Fills the tab's page with the form as the program does, and waits until the page has it; false
 // when the page has no document.
-bool fillTab(const std::shared_ptr<ChromiumTab>& tab, const FormRecord& form, FillMode mode,
-             const AppSettings& settings, ScriptedReporter& reporter) {
+bool fillTab(const TabPtr& tab, const FormRecord& form, FillMode mode, const AppSettings& settings,
+             ScriptedReporter& reporter) {
     EventLoopWaiter waiter;
     DocumentPtr document = tab->document();
     if (!document)
@@ -87,11 +88,15 @@ bool fillTab(const std::shared_ptr<ChromiumTab>& tab, const FormRecord& form, Fi
     return true;
 }
 
+class LiveForms : public LiveTest {};
+
 } // namespace
 
-TEST(LiveForms, CaptureKeepsTheFieldOrderOfEachDocumentThenItsFramesDepthFirst) {
-    REQUIRE_BROWSER();
-    OpenTab open{LiveBrowser::instance().open(servePages(true))};
+INSTANTIATE_LIVE_TESTS(LiveForms);
+
+TEST_P(LiveForms, CaptureKeepsTheFieldOrderOfEachDocumentThenItsFramesDepthFirst) {
+    REQUIRE_LIVE_BROWSER();
+    OpenTab open{live(), live().open(servePages(true))};
     ASSERT_TRUE(open.tab);
     const FieldList fields = capture(open.tab);
     QList<QByteArray> expected;
@@ -114,12 +119,11 @@ TEST(LiveForms, CaptureKeepsTheFieldOrderOfEachDocumentThenItsFramesDepthFirst) 
     EXPECT_EQ(fields[6].value, "two\nlines");
 }
 
-TEST(LiveForms, FillUnderEachLinkingRestoresEveryValueInEveryFrame) {
-    REQUIRE_BROWSER();
-    LiveBrowser& live = LiveBrowser::instance();
+TEST_P(LiveForms, FillUnderEachLinkingRestoresEveryValueInEveryFrame) {
+    REQUIRE_LIVE_BROWSER();
     FormRecord form;
     {
-        OpenTab filled{live.open(servePages(true))};
+        OpenTab filled{live(), live().open(servePages(true))};
         ASSERT_TRUE(filled.tab);
         form.fields = capture(filled.tab);
     }
@@ -128,50 +132,48 @@ TEST(LiveForms, FillUnderEachLinkingRestoresEveryValueInEveryFrame) {
     for (qint32 linking : {LinkByName, LinkByOrder, LinkById}) {
         SCOPED_TRACE(linking);
         form.fieldsLinking = linking;
-        OpenTab open{live.open(blank)};
+        OpenTab open{live(), live().open(blank)};
         ASSERT_TRUE(open.tab);
         const AppSettings settings; // the defaults: the click handlers run too
         ScriptedReporter reporter;
         ASSERT_TRUE(fillTab(open.tab, form, FillModeFill, settings, reporter));
-        LiveBrowser::waitMs(50); // the controlled input renders again
+        LiveBackend::waitMs(50); // the controlled input renders again
         EXPECT_EQ(capture(open.tab), form.fields);
         EXPECT_TRUE(reporter.texts().isEmpty()) << reporter.texts().join(QLatin1Char('\n')).toStdString();
     }
 }
 
-TEST(LiveForms, FillAndSubmitClicksTheMarkedButtonAndTheServerSeesTheForm) {
-    REQUIRE_BROWSER();
-    LiveBrowser& live = LiveBrowser::instance();
-    const QByteArray url = live.page("/submit.html", R"(<html><body><form action="/submitted" method="post">
+TEST_P(LiveForms, FillAndSubmitClicksTheMarkedButtonAndTheServerSeesTheForm) {
+    REQUIRE_LIVE_BROWSER();
+    const QByteArray url = LiveBackend::page("/submit.html", R"(<html><body><form action="/submitted" method="post">
 <input name="user"><input type="submit" name="first" value="First"><input type="submit" name="second" value="Second">
 </form></body></html>)");
     FormRecord form;
     form.fields = {FormField{"text", "user", "bob", {}, -1, ""},
                    FormField{"submit", "first", "not selected", {}, -1, ""},
                    FormField{"submit", "second", "selected", {}, -1, ""}};
-    OpenTab open{live.open(url)};
+    OpenTab open{live(), live().open(url)};
     ASSERT_TRUE(open.tab);
     AppSettings settings;
     settings.fillSubmitDelayMs = 1;
     ScriptedReporter reporter;
     ASSERT_TRUE(fillTab(open.tab, form, FillModeFillSubmit, settings, reporter));
     TestHttpServer::Request request;
-    ASSERT_TRUE(live.a().waitForRequest("/submitted", 10000, &request));
+    ASSERT_TRUE(LiveBackend::a().waitForRequest("/submitted", 10000, &request));
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.body, "user=bob&second=Second");
 }
 
-TEST(LiveForms, SelectProblemsAreReportedAndTheFillGoesOn) {
-    REQUIRE_BROWSER();
-    LiveBrowser& live = LiveBrowser::instance();
-    const QByteArray url = live.page("/selects.html", R"(<html><body>
+TEST_P(LiveForms, SelectProblemsAreReportedAndTheFillGoesOn) {
+    REQUIRE_LIVE_BROWSER();
+    const QByteArray url = LiveBackend::page("/selects.html", R"(<html><body>
 <select name="few"><option>a</option><option>b</option><option>c</option></select>
 <select name="named"><option>x</option><option>y</option></select><input name="after">
 </body></html>)");
     FormRecord form;
     form.fields = {FormField{"select", "few", "c", {}, 5, ""}, FormField{"select", "named", "z", {}, 1, ""},
                    FormField{"text", "after", "still filled", {}, -1, ""}};
-    OpenTab open{live.open(url)};
+    OpenTab open{live(), live().open(url)};
     ASSERT_TRUE(open.tab);
     AppSettings settings;
     settings.selectFieldsBy = 0; // by the stored option number

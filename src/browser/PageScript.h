@@ -1,10 +1,10 @@
 #pragma once
 
-// The helper the backend installs once in its own isolated world of every frame it touches.
-// Scripts of that world see the page's elements but none of the page's own script objects, so
-// writes go through the browser's native property setters even when a page overrides them on its
-// elements (as script frameworks with controlled inputs do); the events dispatched here still
-// reach the page's listeners.
+// The helper a backend installs once in the program's own world of every frame it touches (an
+// isolated world, a sandbox). Scripts of that world see the page's elements but none of the page's
+// own script objects, so writes go through the browser's native property setters even when a page
+// overrides them on its elements (as script frameworks with controlled inputs do); the events
+// dispatched here still reach the page's listeners.
 //
 // Every element the helper hands out gets a number (its handle) for the rest of the document's
 // life. An element is described by
@@ -29,9 +29,10 @@
 //   3 handle item value     this item of the element's description has this value
 // where mask has bit k for item k of the description.
 //
-// run(t, ops, true) may also go as stage(t, ops) and the quiet script below in the page's own world,
-// with writes held back where no page script can see the order; finish() answers where that script
-// did not (it starts the staged run in order if nothing started it).
+// run(t, ops, true) may also go as stage(t, ops) and the quiet script below in the page's own world
+// (where the browser offers the console's command line functions), with writes held back where no
+// page script can see the order; finish() answers where that script did not (it starts the staged
+// run in order if nothing started it).
 //
 // The name of the program's world in every frame.
 inline constexpr const char* kPageWorldName = "bramblequill";

@@ -1,5 +1,5 @@
 // The tool's capture and fill commands, run as the user runs them, on a browser they start.
-#include "LiveBrowser.h"
+#include "LiveBackend.h"
 #include "ScriptedReporter.h"
 #include "Storage.h"
 
@@ -39,16 +39,24 @@ ToolRun runTool(const QStringList& arguments, const QString& dataHome) {
     return run;
 }
 
+// The tool's arguments for a browser of this test's backend started for the command.
+QStringList launch(Backend backend, const QByteArray& url) {
+    return {QStringLiteral("--launch"), QString::fromUtf8(url), QStringLiteral("--browser"),
+            backend == Backend::Firefox ? QStringLiteral("firefox") : QStringLiteral("chromium")};
+}
+
+class ToolCommands : public LiveTest {};
+
 } // namespace
 
-TEST(ToolCommands, CaptureLaunchPrintsTheFieldsInCaptureOrder) {
-    REQUIRE_BROWSER();
-    const QByteArray url = LiveBrowser::instance().page("/tool.html", R"(<html><head><title>Tool page</title></head>
+INSTANTIATE_LIVE_TESTS(ToolCommands);
+
+TEST_P(ToolCommands, CaptureLaunchPrintsTheFieldsInCaptureOrder) {
+    const QByteArray url = LiveBackend::page("/tool.html", R"(<html><head><title>Tool page</title></head>
 <body><input name="user" value="ann"><input type="checkbox" name="ok" checked>
 <select name="s"><option>a</option><option selected>b</option></select></body></html>)");
     QTemporaryDir home;
-    const ToolRun run =
-        runTool({QStringLiteral("capture"), QStringLiteral("--launch"), QString::fromUtf8(url)}, home.path());
+    const ToolRun run = runTool(QStringList{QStringLiteral("capture")} + launch(GetParam(), url), home.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject result = QJsonDocument::fromJson(run.out).object();
     EXPECT_EQ(result.value(QStringLiteral("title")).toString(), QStringLiteral("Tool page"));
@@ -60,10 +68,9 @@ TEST(ToolCommands, CaptureLaunchPrintsTheFieldsInCaptureOrder) {
     EXPECT_EQ(fields[2].toObject().value(QStringLiteral("valueNumber")).toInt(), 1);
 }
 
-TEST(ToolCommands, FillSubmitLaunchFillsThePageAndReportsSelectProblemsOnStandardError) {
-    REQUIRE_BROWSER();
-    LiveBrowser& live = LiveBrowser::instance();
-    const QByteArray url = live.page("/toolfill.html", R"(<html><body><form action="/tool-submitted" method="post">
+TEST_P(ToolCommands, FillSubmitLaunchFillsThePageAndReportsSelectProblemsOnStandardError) {
+    const QByteArray url =
+        LiveBackend::page("/toolfill.html", R"(<html><body><form action="/tool-submitted" method="post">
 <input name="user"><select name="s"><option>a</option></select><input type="submit" name="go" value="Go"></form></body></html>)");
     QTemporaryDir home;
     SilentReporter silent;
@@ -75,25 +82,25 @@ TEST(ToolCommands, FillSubmitLaunchFillsThePageAndReportsSelectProblemsOnStandar
     const QString formsFile = home.filePath(QStringLiteral("forms.dat"));
     ASSERT_TRUE(storage.SaveForms(formsFile));
 
-    const ToolRun run = runTool({QStringLiteral("fill"), formsFile, QStringLiteral("--form"), QStringLiteral("login"),
-                                 QStringLiteral("--submit"), QStringLiteral("--launch"), QString::fromUtf8(url)},
+    const ToolRun run = runTool(QStringList{QStringLiteral("fill"), formsFile, QStringLiteral("--form"),
+                                            QStringLiteral("login"), QStringLiteral("--submit")} +
+                                    launch(GetParam(), url),
                                 home.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.err, "ATTENTION!: There is no 'b' value in the 's' field\n");
     TestHttpServer::Request request;
-    ASSERT_TRUE(live.a().waitForRequest("/tool-submitted", 10000, &request));
+    ASSERT_TRUE(LiveBackend::a().waitForRequest("/tool-submitted", 10000, &request));
     EXPECT_EQ(request.body, "user=carol&s=a&go=Go");
 
-    const ToolRun missing = runTool({QStringLiteral("fill"), formsFile, QStringLiteral("--form"),
-                                     QStringLiteral("nope"), QStringLiteral("--launch"), QString::fromUtf8(url)},
-                                    home.path());
+    const ToolRun missing =
+        runTool(QStringList{QStringLiteral("fill"), formsFile, QStringLiteral("--form"), QStringLiteral("nope")} +
+                    launch(GetParam(), url),
+                home.path());
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains("nope")) << missing.err.toStdString();
 }
 
-TEST(ToolCommands, FillSaysWhatHappened) {
-    REQUIRE_BROWSER();
-    LiveBrowser& live = LiveBrowser::instance();
+TEST_P(ToolCommands, FillSaysWhatHappened) {
     QTemporaryDir home;
     SilentReporter silent;
     Storage storage(home.path(), silent);
@@ -120,12 +127,12 @@ TEST(ToolCommands, FillSaysWhatHappened) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QByteArray url =
-            live.page("/toolsays" + QByteArray::number(n++) + ".html",
-                      "<html><body><form onsubmit=\"return false\">" + c.body + "</form></body></html>");
-        const ToolRun run =
-            runTool({QStringLiteral("fill"), formsFile, QStringLiteral("--form"), QStringLiteral("Login"),
-                     QStringLiteral("--submit"), QStringLiteral("--launch"), QString::fromUtf8(url)},
-                    home.path());
+            LiveBackend::page("/toolsays" + QByteArray::number(n++) + ".html",
+                              "<html><body><form onsubmit=\"return false\">" + c.body + "</form></body></html>");
+        const ToolRun run = runTool(QStringList{QStringLiteral("fill"), formsFile, QStringLiteral("--form"),
+                                                QStringLiteral("Login"), QStringLiteral("--submit")} +
+                                        launch(GetParam(), url),
+                                    home.path());
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(c.err)) << run.err.toStdString();
         if (c.exitCode == 0) {

@@ -1,0 +1,650 @@
+#include "CheckedPageDocument.h"
+
+#include "CheckedPageElement.h"
+#include "JsonArrayReader.h"
+#include "PageScript.h"
+
+#include <algorithm>
+
+namespace {
+
+// A page that keeps changing what the fill reads on its own (a clock, a timer) would send the run
+// back again and again: after this many departures the run waits for each write and click instead.
+constexpr int kMaxDepartures = 24;
+
+// Steps of the run's record that are not elements' items.
+constexpr int kCountStep = -1;      // detail of a collection's size; what = -(tag + 1)
+constexpr int kOperationStep = 100; // detail = this + the operation's code
+constexpr int kOptionStep = 1000;   // detail = this + the option's index
+
+// One element's description; false when it is not one.
+bool readState(JsonArrayReader& r, CheckedPageDocument::ElementState* s) {
+    int checked = 0;
+    int disabled = 0;
+    if (!r.enter() || !r.readString(&s->id) || !r.readString(&s->name) || !r.readString(&s->type) ||
+        !r.readString(&s->value) || !r.readInt(&checked) || !r.readInt(&disabled) || !r.readInt(&s->length) ||
+        !r.readInt(&s->selectedIndex) || !r.enter()) {
+        return false;
+    }
+    s->checked = checked != 0;
+    s->disabled = disabled != 0;
+    s->optionTexts.clear();
+    while (!r.atArrayEnd()) {
+        QByteArray text;
+        if (!r.readString(&text)) {
+            return false;
+        }
+        s->optionTexts.append(text);
+    }
+    return r.leave() && r.readInt(&s->form) && r.leave();
+}
+
+// Written by hand: a fill sends thousands of these.
+void appendJsonString(QString& out, const QString& value) {
+    out += QLatin1Char('"');
+    const QChar* text = value.constData();
+    qsizetype run = 0; // the start of the characters that go as they are
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u != '"' && u != '\\' && u >= 0x20 && u != 0x2028 && u != 0x2029) {
+            continue;
+        }
+        out.append(text + run, i - run);
+        if (u == '"' || u == '\\') {
+            out += QLatin1Char('\\');
+            out += text[i];
+        } else {
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        }
+        run = i + 1;
+    }
+    out.append(text + run, value.size() - run);
+    out += QLatin1Char('"');
+}
+
+void appendNumbers(QString& out, std::initializer_list<int> numbers) {
+    for (int n : numbers) {
+        out += QString::number(n);
+        out += QLatin1Char(',');
+    }
+}
+
+} // namespace
+
+CheckedPageDocument::CheckedPageDocument() {
+    static int readers = 0;
+    m_reader = ++readers;
+}
+
+QString CheckedPageDocument::farewellScript() const {
+    if (m_dead || !m_helperInstalled) {
+        return {};
+    }
+    if (m_ops.isEmpty() || m_departed) {
+        return QStringLiteral("__bramblequill.drop(%1)").arg(m_reader);
+    }
+    // Queued writes are still carried out; nobody waits for them.
+    return QStringLiteral("__bramblequill.run(%1, %2, true), __bramblequill.drop(%1)")
+        .arg(m_reader)
+        .arg(opsJson(false));
+}
+
+QString CheckedPageDocument::opsJson(bool withChecks) const {
+    QString ops = QStringLiteral("[");
+    ops.reserve(m_ops.size() * 24);
+    for (const PageOp& op : std::as_const(m_ops)) {
+        if (ops.size() > 1) {
+            ops += QLatin1Char(',');
+        }
+        ops += QLatin1Char('[');
+        appendNumbers(ops, {op.handle, int(op.code)});
+        if (op.code == SetValue) {
+            appendJsonString(ops, op.text);
+        } else {
+            ops += QString::number(op.number);
+        }
+        ops += QLatin1Char(',');
+        ops += !withChecks || op.checks.isEmpty() ? QStringLiteral("0") : op.checks;
+        ops += QLatin1Char(']');
+    }
+    ops += QLatin1Char(']');
+    return ops;
+}
+
+bool CheckedPageDocument::ensureWorld() {
+    if (!m_dead && !openWorld()) {
+        m_dead = true;
+    }
+    return !m_dead;
+}
+
+bool CheckedPageDocument::evaluate(const QString& expression, QByteArray* answer, bool awaitPromise) {
+    if (!ensureWorld()) {
+        return false;
+    }
+    // The answer comes back as one JSON text: the browser hands a string over far faster than the
+    // same data as a tree of protocol values.
+    QString source = awaitPromise
+                         ? QStringLiteral("(async () => JSON.stringify([await ") + expression + QStringLiteral("]))()")
+                         : QStringLiteral("JSON.stringify([") + expression + QStringLiteral("])");
+    if (!m_helperInstalled) {
+        source = QStringLiteral("(") + QString::fromUtf8(kPageHelperScript) + QStringLiteral("), ") + source;
+    }
+    switch (runInWorld(source, awaitPromise, answer)) {
+    case Outcome::Gone:
+        m_dead = true;
+        return false;
+    case Outcome::Failed:
+        return false;
+    case Outcome::Answered:
+        break;
+    }
+    m_helperInstalled = true;
+    return true;
+}
+
+bool CheckedPageDocument::runChecked(const QString& ops, QByteArray* answer) {
+    return evaluate(QStringLiteral("__bramblequill.run(%1, %2, true)").arg(QString::number(m_reader), ops), answer,
+                    true);
+}
+
+bool CheckedPageDocument::applyRead(JsonArrayReader& r) {
+    // [[handles of each tag], [[handle, description], ...]]
+    if (!r.enter() || !r.enter()) {
+        return false;
+    }
+    for (QList<int>& collection : m_collections) {
+        collection.clear();
+        if (!r.enter()) {
+            return false;
+        }
+        while (!r.atArrayEnd()) {
+            int handle = -1;
+            if (!r.readInt(&handle)) {
+                return false;
+            }
+            collection.append(handle);
+        }
+        r.leave();
+    }
+    if (!r.leave()) {
+        return false;
+    }
+    // What was predicted is replaced by what the page shows: the elements not described are as
+    // the helper last described them.
+    for (Known& known : m_elements) {
+        known.now = known.page;
+    }
+    if (!r.enter()) {
+        return false;
+    }
+    while (!r.atArrayEnd()) {
+        int handle = -1;
+        ElementState state;
+        if (!r.enter() || !r.readInt(&handle) || !readState(r, &state) || !r.leave()) {
+            return false;
+        }
+        Known& known = m_elements[handle];
+        known.page = state;
+        known.now = std::move(state);
+    }
+    m_opsSinceRead = false;
+    return r.leave() && r.leave();
+}
+
+bool CheckedPageDocument::ensureModel() {
+    if (m_modelKnown || m_dead) {
+        return m_modelKnown;
+    }
+    flushOtherDocuments();
+    QByteArray answer;
+    if (!evaluate(QStringLiteral("__bramblequill.read(%1)").arg(m_reader), &answer)) {
+        return false;
+    }
+    JsonArrayReader r(answer);
+    m_modelKnown = r.enter() && applyRead(r);
+    return m_modelKnown;
+}
+
+bool CheckedPageDocument::replayed(int what, int detail, Step* step) {
+    if (!m_inRun || m_replayAt >= m_replayEnd) {
+        return false;
+    }
+    const Step& recorded = m_record.at(m_replayAt);
+    if (recorded.what != what || recorded.detail != detail) {
+        // The run does something else than the first time: from here on the page decides.
+        m_record.resize(m_replayAt);
+        m_replayEnd = m_replayAt;
+        m_carriedOut = std::min(m_carriedOut, m_replayAt);
+        return false;
+    }
+    *step = recorded;
+    ++m_replayAt;
+    return true;
+}
+
+void CheckedPageDocument::record(int what, int detail, const QByteArray& text, int number) {
+    if (m_inRun) {
+        m_record.append(Step{what, detail, text, number});
+    }
+}
+
+void CheckedPageDocument::noteRead(int handle, Item item) {
+    if (!m_inRun || !m_checking) {
+        return;
+    }
+    auto it = m_readItems.find(handle);
+    if (it == m_readItems.end()) {
+        m_readItems.insert(handle, 1 << item);
+        m_readOrder.append(handle);
+    } else {
+        *it |= 1 << item;
+    }
+}
+
+void CheckedPageDocument::noteCollection(int tag, int index, int handle) {
+    if (!m_inRun || !m_checking) {
+        return;
+    }
+    if (index < 0) {
+        if (m_countNoted[tag] == handle) {
+            return; // the loop asks for the size at every element
+        }
+        m_countNoted[tag] = handle;
+        appendNumbers(m_collectionChecks, {0, tag, handle});
+    } else if (handle >= 0) {
+        appendNumbers(m_collectionChecks, {1, tag, index, handle});
+    }
+}
+
+bool CheckedPageDocument::differs(const ElementState& a, const ElementState& b, Item item) const {
+    switch (item) {
+    case Id:
+        return a.id != b.id;
+    case Name:
+        return a.name != b.name;
+    case Type:
+        return a.type != b.type;
+    case Value:
+        return a.value != b.value;
+    case Checked:
+        return a.checked != b.checked;
+    case Disabled:
+        return a.disabled != b.disabled;
+    case Length:
+        return a.length != b.length;
+    case SelectedIndex:
+        return a.selectedIndex != b.selectedIndex;
+    case Options:
+        return a.optionTexts != b.optionTexts;
+    default:
+        return false;
+    }
+}
+
+QString CheckedPageDocument::itemValueJson(const ElementState& s, Item item) const {
+    QString out;
+    const auto text = [&out](const QByteArray& bytes) { appendJsonString(out, QString::fromUtf8(bytes)); };
+    switch (item) {
+    case Id:
+        text(s.id);
+        break;
+    case Name:
+        text(s.name);
+        break;
+    case Type:
+        text(s.type);
+        break;
+    case Value:
+        text(s.value);
+        break;
+    case Checked:
+        out = QString::number(s.checked ? 1 : 0);
+        break;
+    case Disabled:
+        out = QString::number(s.disabled ? 1 : 0);
+        break;
+    case Length:
+        out = QString::number(s.length);
+        break;
+    case SelectedIndex:
+        out = QString::number(s.selectedIndex);
+        break;
+    default:
+        out = QStringLiteral("[");
+        for (const QByteArray& option : s.optionTexts) {
+            if (out.size() > 1) {
+                out += QLatin1Char(',');
+            }
+            text(option);
+        }
+        out += QLatin1Char(']');
+        break;
+    }
+    return out;
+}
+
+QString CheckedPageDocument::takeChecks() {
+    // What the page must still show: the collections as read, then each element's items as read,
+    // against the helper's belief where nothing was predicted and against the prediction where
+    // something was.
+    QString checks = std::move(m_collectionChecks);
+    m_collectionChecks = QString();
+    for (int handle : std::as_const(m_readOrder)) {
+        const auto known = m_elements.constFind(handle);
+        if (known == m_elements.cend()) {
+            continue;
+        }
+        const int mask = m_readItems.value(handle);
+        int asBelieved = 0;
+        for (int item = 0; item < ItemCount; ++item) {
+            if (!(mask & (1 << item))) {
+                continue;
+            }
+            if (differs(known->now, known->page, Item(item))) {
+                appendNumbers(checks, {3, handle, item});
+                checks += itemValueJson(known->now, Item(item));
+                checks += QLatin1Char(',');
+            } else {
+                asBelieved |= 1 << item;
+            }
+        }
+        if (asBelieved) {
+            appendNumbers(checks, {2, handle, asBelieved});
+        }
+    }
+    m_readItems.clear();
+    m_readOrder.clear();
+    m_countNoted.fill(-1);
+    if (checks.isEmpty()) {
+        return {};
+    }
+    checks.chop(1);
+    return QLatin1Char('[') + checks + QLatin1Char(']');
+}
+
+const CheckedPageDocument::ElementState* CheckedPageDocument::stateFor(int handle) {
+    if ((!m_inRun || !m_checking) && m_opsSinceRead && !m_ops.isEmpty()) {
+        // Not working ahead: the page's handlers may have changed anything the queue touched.
+        send();
+    }
+    if (!ensureModel()) {
+        return nullptr;
+    }
+    const auto known = m_elements.constFind(handle);
+    return known == m_elements.cend() ? nullptr : &known->now;
+}
+
+QByteArray CheckedPageDocument::readText(int handle, Item item) {
+    Step step;
+    if (m_departed) {
+        return {};
+    }
+    if (replayed(handle, item, &step)) {
+        return step.text;
+    }
+    const ElementState* s = stateFor(handle);
+    QByteArray value;
+    if (s) {
+        value = item == Id ? s->id : item == Name ? s->name : item == Type ? s->type : s->value;
+    }
+    noteRead(handle, item);
+    record(handle, item, value, 0);
+    return value;
+}
+
+int CheckedPageDocument::readNumber(int handle, Item item) {
+    Step step;
+    if (m_departed) {
+        return 0;
+    }
+    if (replayed(handle, item, &step)) {
+        return step.number;
+    }
+    const ElementState* s = stateFor(handle);
+    int value = item == SelectedIndex ? -1 : 0;
+    if (s) {
+        value = item == Checked         ? int(s->checked)
+                : item == Disabled      ? int(s->disabled)
+                : item == Length        ? s->length
+                : item == SelectedIndex ? s->selectedIndex
+                                        : 0;
+    }
+    noteRead(handle, item);
+    record(handle, item, {}, value);
+    return value;
+}
+
+bool CheckedPageDocument::readOption(int handle, int index, QByteArray* text) {
+    Step step;
+    if (m_departed) {
+        return false;
+    }
+    if (replayed(handle, kOptionStep + index, &step)) {
+        *text = step.text;
+        return step.number != 0;
+    }
+    const ElementState* s = stateFor(handle);
+    const bool found = s && index >= 0 && index < s->optionTexts.size();
+    *text = found ? s->optionTexts.at(index) : QByteArray();
+    noteRead(handle, Options);
+    record(handle, kOptionStep + index, *text, found ? 1 : 0);
+    return found;
+}
+
+int CheckedPageDocument::count(ElementTag tag) {
+    const int t = int(tag);
+    Step step;
+    if (m_departed) {
+        return 0; // the run is over: let it end quickly
+    }
+    if (replayed(-(t + 1), kCountStep, &step)) {
+        return step.number;
+    }
+    if ((!m_inRun || !m_checking) && m_opsSinceRead && !m_ops.isEmpty()) {
+        send();
+    }
+    const int n = ensureModel() ? int(m_collections[t].size()) : 0;
+    noteCollection(t, -1, n);
+    record(-(t + 1), kCountStep, {}, n);
+    return n;
+}
+
+ElementPtr CheckedPageDocument::element(ElementTag tag, int index) {
+    const int t = int(tag);
+    Step step;
+    if (m_departed) {
+        return nullptr;
+    }
+    int handle = -1;
+    if (replayed(-(t + 1), index, &step)) {
+        handle = step.number;
+    } else {
+        if ((!m_inRun || !m_checking) && m_opsSinceRead && !m_ops.isEmpty()) {
+            send();
+        }
+        handle = ensureModel() ? m_collections[t].value(index, -1) : -1;
+        noteCollection(t, index, handle);
+        record(-(t + 1), index, {}, handle);
+    }
+    if (handle < 0) {
+        return nullptr;
+    }
+    return std::make_shared<CheckedPageElement>(shared_from_this(), handle);
+}
+
+QList<ElementPtr> CheckedPageDocument::elements(ElementTag tag) {
+    QList<ElementPtr> all;
+    const int n = count(tag);
+    all.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        if (ElementPtr e = element(tag, i)) {
+            all.append(std::move(e));
+        }
+    }
+    return all;
+}
+
+void CheckedPageDocument::predict(int handle, OpCode code, const QString& text, int number) {
+    const auto known = m_elements.find(handle);
+    if (known == m_elements.end()) {
+        return;
+    }
+    ElementState& s = known->now;
+    const auto checkInGroup = [&]() {
+        s.checked = true;
+        if (s.name.isEmpty()) {
+            return; // a radio button without a name is a group of its own
+        }
+        const QByteArray name = s.name;
+        const int form = s.form;
+        for (int other : std::as_const(m_collections[int(ElementTag::Input)])) {
+            auto e = m_elements.find(other);
+            if (other != handle && e != m_elements.end() && e->now.type == "radio" && e->now.name == name &&
+                e->now.form == form) {
+                e->now.checked = false;
+            }
+        }
+    };
+    switch (code) {
+    case SetValue:
+        s.value = text.toUtf8();
+        break;
+    case SetChecked:
+        if (number != 0 && s.type == "radio") {
+            checkInGroup();
+        } else {
+            s.checked = number != 0;
+        }
+        break;
+    case SetSelectedIndex:
+        s.selectedIndex = number >= 0 && number < s.length ? number : -1;
+        break;
+    case Click:
+        if (s.disabled) {
+            break;
+        }
+        if (s.type == "checkbox") {
+            s.checked = !s.checked;
+        } else if (s.type == "radio") {
+            checkInGroup();
+        }
+        break;
+    case CheckOnly:
+        break;
+    }
+}
+
+void CheckedPageDocument::queue(int handle, OpCode code, const QString& text, int number) {
+    Step step;
+    if (m_departed || m_dead) {
+        return;
+    }
+    if (replayed(handle, kOperationStep + int(code), &step)) {
+        return; // carried out in the run before
+    }
+    if (!ensureModel()) {
+        return;
+    }
+    m_ops.append(PageOp{handle, code, text, number, m_inRun && m_checking ? takeChecks() : QString(), m_record.size()});
+    record(handle, kOperationStep + int(code), {}, 0);
+    predict(handle, code, text, number);
+    m_opsSinceRead = true;
+}
+
+bool CheckedPageDocument::send() {
+    const bool checking = m_inRun && m_checking;
+    if (checking) {
+        QString trailing = takeChecks();
+        if (!trailing.isEmpty()) {
+            m_ops.append(PageOp{-1, CheckOnly, {}, 0, trailing, m_record.size()});
+        }
+    }
+    if (m_ops.isEmpty() || m_dead) {
+        m_ops.clear();
+        return !m_dead;
+    }
+    const QString ops = opsJson(true);
+    const QList<PageOp> sent = std::exchange(m_ops, QList<PageOp>());
+    QByteArray answer;
+    if (checking ? !runChecked(ops, &answer)
+                 : !evaluate(QStringLiteral("__bramblequill.run(%1, %2, false)").arg(QString::number(m_reader), ops),
+                             &answer, true)) {
+        return false;
+    }
+    // [[stopped at, read]]
+    JsonArrayReader r(answer);
+    int stoppedAt = -1;
+    if (!r.enter() || !r.enter() || !r.readInt(&stoppedAt)) {
+        return false;
+    }
+    if (stoppedAt < 0) {
+        if (!checking && !applyRead(r)) {
+            return false;
+        }
+        if (checking) {
+            m_carriedOut = m_record.size();
+        }
+        return true;
+    }
+    // The page went another way before operation stoppedAt: what came before it stands, what it
+    // has now is read, and the run is sent back to replay up to there.
+    if (!applyRead(r)) {
+        m_dead = true;
+        return false;
+    }
+    m_replayEnd = stoppedAt > 0 ? sent.at(stoppedAt - 1).step + 1 : m_carriedOut;
+    m_departed = true;
+    m_readItems.clear();
+    m_readOrder.clear();
+    m_collectionChecks.clear();
+    m_countNoted.fill(-1);
+    if (++m_departures > kMaxDepartures) {
+        m_checking = false;
+    }
+    return true;
+}
+
+void CheckedPageDocument::flush() {
+    if (m_departed || m_dead || (m_inRun && m_replayAt < m_replayEnd)) {
+        return;
+    }
+    if (m_ops.isEmpty() && (!m_inRun || !m_checking || (m_readOrder.isEmpty() && m_collectionChecks.isEmpty()))) {
+        return;
+    }
+    send();
+}
+
+void CheckedPageDocument::beginRun() {
+    if (!m_ops.isEmpty()) {
+        send();
+    }
+    m_inRun = true;
+    m_departed = false;
+    m_departures = 0;
+    m_checking = true;
+    m_record.clear();
+    m_replayEnd = m_replayAt = m_carriedOut = 0;
+    m_readItems.clear();
+    m_readOrder.clear();
+    m_collectionChecks.clear();
+    m_countNoted.fill(-1);
+}
+
+bool CheckedPageDocument::endRun() {
+    if (!m_departed) {
+        flush();
+    }
+    if (m_departed && !m_dead && failure().isEmpty()) {
+        m_departed = false;
+        m_record.resize(m_replayEnd);
+        m_replayAt = 0;
+        m_carriedOut = m_replayEnd;
+        return false;
+    }
+    m_inRun = false;
+    m_departed = false;
+    m_record.clear();
+    m_replayEnd = m_replayAt = 0;
+    return true;
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "PageModel.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <array>
+#include <memory>
+
+class JsonArrayReader;
+
+// One frame's document of a live tab, whatever protocol reaches the browser.
+//
+// The page is read in bulk: the first read brings every element of the four tags in one script,
+// and the program keeps that as its model of the page. Writes and clicks are queued and sent as one
+// script when something needs their effect.
+//
+// Inside a run of an algorithm (beginRun() to endRun()) the model is a prediction: a write sets
+// what it writes, a click on a check box toggles it and one on a radio button checks it and
+// unchecks its group, and nothing else changes. Every read is answered from the model at once and
+// noted; every operation carries the reads noted since the operation before, and the page checks
+// them just before carrying it out (the element still at its place in its collection, and what was
+// read of it as read). At the first that does not hold the page stops and sends back what has
+// changed; the run then departs (departed()), and endRun() has the algorithm run again: its reads
+// and operations up to the last one carried out are replayed from the record of the first run, and
+// from there on it reads the page as it is now. The result is the one of a fill that waited for
+// every write and click, in as few scripts as the page allows: one, on a page whose handlers
+// change nothing the fill reads.
+//
+// Outside a run (a capture, or a caller of its own) a read that follows a write or click first
+// carries out the queue and reads what changed.
+//
+// A backend supplies the program's own world of the document (openWorld(), runInWorld()), its
+// frames (frameCount(), frameDocument()) and why its tab failed (failure()).
+class CheckedPageDocument : public Document, public std::enable_shared_from_this<CheckedPageDocument> {
+public:
+    // The items of an element's description, in the helper's order.
+    enum Item { Id, Name, Type, Value, Checked, Disabled, Length, SelectedIndex, Options, ItemCount };
+    struct ElementState {
+        QByteArray id, name, type, value;
+        bool checked = false;
+        bool disabled = false;
+        int length = 0;
+        int selectedIndex = -1;
+        QList<QByteArray> optionTexts;
+        int form = -1;
+    };
+
+    ~CheckedPageDocument() override = default;
+
+    QList<ElementPtr> elements(ElementTag tag) override;
+    int count(ElementTag tag) override;
+    ElementPtr element(ElementTag tag, int index) override;
+    void flush() override;
+    void beginRun() override;
+    bool endRun() override;
+    bool departed() override { return m_departed; }
+
+    // Whether the program's world of the document can be had.
+    bool isUsable() { return ensureWorld(); }
+
+    // For the elements: one item of the element's state (text items, number items, an option's text).
+    QByteArray readText(int handle, Item item);
+    int readNumber(int handle, Item item);
+    bool readOption(int handle, int index, QByteArray* text);
+    enum OpCode { SetValue = 0, SetChecked = 1, SetSelectedIndex = 2, Click = 3, CheckOnly = -1 };
+    void queue(int handle, OpCode code, const QString& text = {}, int number = 0);
+
+protected:
+    CheckedPageDocument();
+
+    // How a script in the program's world went.
+    enum class Outcome {
+        Answered, // *json holds the string the script's value was
+        Failed,   // the script threw or answered something else than a string
+        Gone,     // the frame's document has gone (navigated away, frame removed), or the whole tab has
+    };
+    // Makes sure the program's world of this document exists; false when it cannot be had.
+    virtual bool openWorld() = 0;
+    // Runs source in the program's world (awaiting the promise it gives when asked to); its value is
+    // a string of JSON text.
+    virtual Outcome runInWorld(const QString& source, bool awaitPromise, QByteArray* json) = 0;
+    // Has the tab's other documents carry out what they have queued before this one reads.
+    virtual void flushOtherDocuments() {}
+    // Carries out ops, the queue as the helper's run() takes it, checked; *answer is the JSON text of
+    // [run's answer]. A backend with a faster way to start the run replaces this.
+    virtual bool runChecked(const QString& ops, QByteArray* answer);
+
+    // Runs expression in the program's world; *answer is the JSON text of [its value]. The helper
+    // goes along with the first script.
+    bool evaluate(const QString& expression, QByteArray* answer, bool awaitPromise = false);
+    bool ensureWorld();
+    void markGone() { m_dead = true; }
+    bool isGone() const { return m_dead; }
+    bool helperInstalled() const { return m_helperInstalled; }
+    int reader() const { return m_reader; }
+    // The script that carries out what is still queued and lets the helper forget this document,
+    // for a backend's destructor to send without waiting; empty when there is nothing to send.
+    QString farewellScript() const;
+
+private:
+    struct PageOp {
+        int handle;
+        OpCode code;
+        QString text;
+        int number;
+        QString checks; // the flat check list, as JSON numbers
+        qsizetype step; // its place in the run's record
+    };
+    // One read answered, or one operation queued, in a run: what a second run replays.
+    struct Step {
+        int what;   // the collection or element
+        int detail; // item, index or operation
+        QByteArray text;
+        int number;
+    };
+    struct Known {
+        ElementState page; // as the helper last described it (its belief)
+        ElementState now;  // as predicted since
+    };
+
+    bool ensureModel();
+    // The next answer during a replay; false when the replay is over (or the run read something
+    // else than the first time, which leaves the rest to the page).
+    bool replayed(int what, int detail, Step* step);
+    void record(int what, int detail, const QByteArray& text, int number);
+    void noteRead(int handle, Item item);
+    void noteCollection(int tag, int index, int handle);
+    QString takeChecks();
+    QString itemValueJson(const ElementState& s, Item item) const;
+    bool differs(const ElementState& a, const ElementState& b, Item item) const;
+    void predict(int handle, OpCode code, const QString& text, int number);
+    const ElementState* stateFor(int handle);
+    QString opsJson(bool withChecks) const;
+    // Sends the queue (and, in a run, the check of the reads since its last operation); false when
+    // the frame's document has gone.
+    bool send();
+    bool applyRead(JsonArrayReader& r);
+
+    int m_reader = 0; // this document's beliefs in the helper
+    bool m_helperInstalled = false;
+    bool m_dead = false;
+
+    bool m_modelKnown = false;
+    QHash<int, Known> m_elements;            // by handle
+    std::array<QList<int>, 4> m_collections; // handles by tag, in the page's order
+    QList<PageOp> m_ops;
+    bool m_opsSinceRead = false;
+
+    // The run.
+    bool m_inRun = false;
+    bool m_departed = false;
+    int m_departures = 0;
+    bool m_checking = true; // false after too many departures: the page changes on its own
+    QList<Step> m_record;
+    qsizetype m_replayEnd = 0; // the record up to here is replayed
+    qsizetype m_replayAt = 0;
+    qsizetype m_carriedOut = 0;  // the record up to here has been carried out and checked
+    QHash<int, int> m_readItems; // handle -> mask of items read since the last operation
+    QList<int> m_readOrder;
+    QString m_collectionChecks;
+    std::array<int, 4> m_countNoted{-1, -1, -1, -1};
+};

@@ -1,0 +1,138 @@
+#include "FirefoxBrowser.h"
+
+#include "BidiConnection.h"
+#include "FirefoxProcess.h"
+#include "FirefoxTab.h"
+
+#include <QJsonArray>
+
+namespace {
+const QString kContext = QStringLiteral("context");
+} // namespace
+
+FirefoxBrowser::FirefoxBrowser(std::shared_ptr<BidiConnection> connection, std::unique_ptr<FirefoxProcess> process)
+    : m_connection(std::move(connection)), m_process(std::move(process)) {}
+
+std::shared_ptr<FirefoxBrowser> FirefoxBrowser::create(std::shared_ptr<BidiConnection> connection,
+                                                       std::unique_ptr<FirefoxProcess> process, QString* error) {
+    // Dialogs stay open for the user to answer: the session leaves them alone.
+    const QJsonObject capabilities{{QStringLiteral("alwaysMatch"),
+                                    QJsonObject{{QStringLiteral("unhandledPromptBehavior"),
+                                                 QJsonObject{{QStringLiteral("default"), QStringLiteral("ignore")}}}}}};
+    const auto session =
+        connection->call(QStringLiteral("session.new"), {{QStringLiteral("capabilities"), capabilities}});
+    if (!session.ok) {
+        if (error) {
+            *error = QStringLiteral("Firefox refused a session: %1")
+                         .arg(session.message.isEmpty() ? session.error : session.message);
+        }
+        return nullptr;
+    }
+    std::shared_ptr<FirefoxBrowser> browser(new FirefoxBrowser(connection, std::move(process)));
+    browser->m_version = session.result.value(QStringLiteral("capabilities"))
+                             .toObject()
+                             .value(QStringLiteral("browserVersion"))
+                             .toString();
+    connect(connection.get(), &BidiConnection::event, browser.get(), &FirefoxBrowser::onEvent);
+    const auto subscribed =
+        connection->call(QStringLiteral("session.subscribe"),
+                         {{QStringLiteral("events"), QJsonArray{QStringLiteral("browsingContext")}}});
+    if (!subscribed.ok) {
+        if (error) {
+            *error = QStringLiteral("Firefox refused the events: %1").arg(subscribed.message);
+        }
+        return nullptr;
+    }
+    return browser;
+}
+
+FirefoxBrowser::~FirefoxBrowser() {
+    if (!m_process && m_connection->isOpen()) {
+        // The user's browser stays; only the program's session ends.
+        m_connection->forget(m_connection->post(QStringLiteral("session.end")));
+    }
+}
+
+bool FirefoxBrowser::isConnected() {
+    return m_connection->isOpen();
+}
+
+qint64 FirefoxBrowser::pid() {
+    return m_process ? m_process->pid() : 0;
+}
+
+void FirefoxBrowser::close() {
+    if (m_process) {
+        m_process->close();
+    }
+    m_connection->close();
+}
+
+void FirefoxBrowser::noteParent(const QString& context, const QString& parent) {
+    if (!parent.isEmpty()) {
+        m_parents.insert(context, parent);
+    }
+}
+
+QString FirefoxBrowser::topOf(QString context) const {
+    for (int depth = 0; depth < 64; ++depth) {
+        const auto parent = m_parents.constFind(context);
+        if (parent == m_parents.cend()) {
+            break;
+        }
+        context = parent.value();
+    }
+    return context;
+}
+
+void FirefoxBrowser::onEvent(const QString& method, const QJsonObject& params) {
+    const QString context = params.value(kContext).toString();
+    if (method == QLatin1String("browsingContext.contextCreated")) {
+        noteParent(context, params.value(QStringLiteral("parent")).toString());
+    }
+    const QString top = topOf(context);
+    if (auto tab = m_tabs.value(top).lock()) {
+        tab->onEvent(method, params, context == top);
+    }
+    if (method == QLatin1String("browsingContext.contextDestroyed")) {
+        m_parents.remove(context);
+        if (context == top) {
+            m_tabs.remove(top);
+        }
+    }
+}
+
+std::shared_ptr<FirefoxTab> FirefoxBrowser::tabFor(const QString& context) {
+    if (auto known = m_tabs.value(context).lock()) {
+        return known;
+    }
+    auto tab = std::make_shared<FirefoxTab>(shared_from_this(), context);
+    m_tabs.insert(context, tab);
+    return tab;
+}
+
+QList<TabPtr> FirefoxBrowser::tabs() {
+    QList<TabPtr> all;
+    const auto tree = m_connection->call(QStringLiteral("browsingContext.getTree"), {{QStringLiteral("maxDepth"), 0}});
+    if (!tree.ok) {
+        return all;
+    }
+    for (const QJsonValue& info : tree.result.value(QStringLiteral("contexts")).toArray()) {
+        all.append(tabFor(info.toObject().value(kContext).toString()));
+    }
+    return all;
+}
+
+TabPtr FirefoxBrowser::openTab(const QByteArray& url, bool newWindow) {
+    const auto created =
+        m_connection->call(QStringLiteral("browsingContext.create"),
+                           {{QStringLiteral("type"), newWindow ? QStringLiteral("window") : QStringLiteral("tab")}});
+    if (!created.ok) {
+        return nullptr;
+    }
+    auto tab = tabFor(created.result.value(kContext).toString());
+    if (!url.isEmpty() && !tab->navigate(url)) {
+        return nullptr;
+    }
+    return tab;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Browser.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class BidiConnection;
+class FirefoxProcess;
+class FirefoxTab;
+
+// One Firefox reached over WebDriver BiDi, in a session of the program's own: one the program
+// started (it then owns the process) or one at a configured endpoint.
+class FirefoxBrowser : public QObject, public Browser, public std::enable_shared_from_this<FirefoxBrowser> {
+    Q_OBJECT
+public:
+    // Opens the session and subscribes to the events the tabs need; null with a reason when the
+    // browser refuses (it allows one session at a time).
+    static std::shared_ptr<FirefoxBrowser> create(std::shared_ptr<BidiConnection> connection,
+                                                  std::unique_ptr<FirefoxProcess> process, QString* error);
+    ~FirefoxBrowser() override;
+
+    QList<TabPtr> tabs() override;
+    TabPtr openTab(const QByteArray& url, bool newWindow) override;
+    qint64 pid() override;
+    QString version() override { return m_version; }
+    bool isConnected() override;
+
+    bool ownsProcess() const override { return m_process != nullptr; }
+    // Closes a browser the program started; ends only the session of one it attached to.
+    void close();
+
+    std::shared_ptr<BidiConnection> connection() const { return m_connection; }
+    // What the frame tree says of a context's parent, so that its events reach its tab.
+    void noteParent(const QString& context, const QString& parent);
+
+private:
+    FirefoxBrowser(std::shared_ptr<BidiConnection> connection, std::unique_ptr<FirefoxProcess> process);
+    void onEvent(const QString& method, const QJsonObject& params);
+    std::shared_ptr<FirefoxTab> tabFor(const QString& context);
+    QString topOf(QString context) const;
+
+    std::shared_ptr<BidiConnection> m_connection;
+    std::unique_ptr<FirefoxProcess> m_process;
+    QString m_version;
+    QHash<QString, std::weak_ptr<FirefoxTab>> m_tabs; // by top-level context
+    QHash<QString, QString> m_parents;                // frame context -> its parent context
+};

@@ -1,0 +1,129 @@
+#include "FirefoxBrowserSet.h"
+
+#include "BidiConnection.h"
+#include "DevToolsEndpoint.h"
+#include "FirefoxBrowser.h"
+#include "FirefoxProcess.h"
+#include "WebSocketTransport.h"
+
+#include <QUrl>
+
+namespace {
+// A configured endpoint that does not answer costs a fraction of a second on each browser command.
+constexpr int kEndpointTimeoutMs = 1500;
+const QString kPrefix = QStringLiteral("bidi:");
+} // namespace
+
+bool FirefoxBrowserSet::isBidiEndpoint(const QString& entry) {
+    return entry.trimmed().startsWith(kPrefix, Qt::CaseInsensitive);
+}
+
+FirefoxBrowserSet::FirefoxBrowserSet(QStringList endpoints, QString dataFolder, QString executable)
+    : m_dataFolder(std::move(dataFolder)), m_executable(std::move(executable)) {
+    for (const QString& entry : std::as_const(endpoints)) {
+        if (isBidiEndpoint(entry)) {
+            m_endpoints.append(entry.trimmed());
+        }
+    }
+}
+
+FirefoxBrowserSet::~FirefoxBrowserSet() = default;
+
+BrowserPtr FirefoxBrowserSet::attach(const QString& text, QString* error) {
+    QString address = text.trimmed();
+    if (isBidiEndpoint(address)) {
+        address = address.mid(kPrefix.size());
+    }
+    // The same rule as for DevTools endpoints: a remote-control port of a browser is never reached
+    // on another machine.
+    DevToolsEndpoint endpoint;
+    if (!DevToolsEndpoint::parse(address, &endpoint, error)) {
+        return nullptr;
+    }
+    const QString key = endpoint.toString();
+    if (auto known = m_attached.value(key); known && known->isConnected()) {
+        return known;
+    }
+    m_attached.remove(key);
+    QUrl url;
+    url.setScheme(QStringLiteral("ws"));
+    url.setHost(endpoint.host);
+    url.setPort(endpoint.port);
+    url.setPath(QStringLiteral("/session"));
+    auto transport = std::make_unique<WebSocketTransport>();
+    QString why;
+    if (!transport->open(url, kEndpointTimeoutMs, &why)) {
+        if (error) {
+            *error = QStringLiteral("nothing answers at bidi:%1").arg(key);
+        }
+        return nullptr;
+    }
+    auto browser = FirefoxBrowser::create(std::make_shared<BidiConnection>(std::move(transport)), nullptr, error);
+    if (browser) {
+        m_attached.insert(key, browser);
+    }
+    return browser;
+}
+
+bool FirefoxBrowserSet::reach(QString* error) {
+    QStringList reasons;
+    m_started.removeIf([](const auto& browser) { return !browser->isConnected(); });
+    if (m_endpointsEnabled) {
+        for (const QString& endpoint : std::as_const(m_endpoints)) {
+            QString why;
+            if (!attach(endpoint, &why)) {
+                reasons.append(why);
+            }
+        }
+    }
+    for (auto it = m_attached.begin(); it != m_attached.end();) {
+        it = it.value()->isConnected() ? std::next(it) : m_attached.erase(it);
+    }
+    if (m_started.isEmpty() && m_attached.isEmpty()) {
+        if (error) {
+            *error = reasons.isEmpty() ? QStringLiteral("no browser was started") : reasons.join(QLatin1Char('\n'));
+        }
+        return false;
+    }
+    return true;
+}
+
+QList<BrowserPtr> FirefoxBrowserSet::browsers() {
+    QList<BrowserPtr> all;
+    for (const auto& browser : std::as_const(m_started)) {
+        if (browser->isConnected()) {
+            all.append(browser);
+        }
+    }
+    for (const auto& browser : std::as_const(m_attached)) {
+        if (browser->isConnected()) {
+            all.append(browser);
+        }
+    }
+    return all;
+}
+
+BrowserPtr FirefoxBrowserSet::startBrowser(const QByteArray& url, QString* error) {
+    FirefoxLaunchOptions options;
+    options.executable = m_executable;
+    options.dataFolder = m_dataFolder;
+    options.headless = m_headless;
+    options.url = QString::fromUtf8(url);
+    auto process = FirefoxProcess::start(options, error);
+    if (!process) {
+        return nullptr;
+    }
+    auto connection = process->connection();
+    auto browser = FirefoxBrowser::create(connection, std::move(process), error);
+    if (browser) {
+        m_started.append(browser);
+    }
+    return browser;
+}
+
+void FirefoxBrowserSet::closeStarted() {
+    for (const auto& browser : std::as_const(m_started)) {
+        browser->close();
+    }
+    m_started.clear();
+}

@@ -1,0 +1,117 @@
+#include "FirefoxDocument.h"
+
+#include "BidiConnection.h"
+#include "FirefoxTab.h"
+#include "PageScript.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <algorithm>
+#include <climits>
+
+namespace {
+const QString kContext = QStringLiteral("context");
+} // namespace
+
+FirefoxDocument::FirefoxDocument(std::shared_ptr<FirefoxTab> tab, QString context)
+    : m_tab(std::move(tab)), m_connection(m_tab->connection()), m_context(std::move(context)) {}
+
+FirefoxDocument::~FirefoxDocument() {
+    const QString farewell = farewellScript();
+    if (!farewell.isEmpty() && m_connection->isOpen()) {
+        m_connection->forget(postScript(farewell, false, 0));
+    }
+}
+
+int FirefoxDocument::postScript(const QString& source, bool awaitPromise, int objectDepth) {
+    // Values come back shallow and owned by nobody: the helper's answers are one string of JSON.
+    return m_connection->post(
+        QStringLiteral("script.evaluate"),
+        {{QStringLiteral("expression"), source},
+         {QStringLiteral("target"),
+          QJsonObject{{kContext, m_context}, {QStringLiteral("sandbox"), QString::fromLatin1(kPageWorldName)}}},
+         {QStringLiteral("awaitPromise"), awaitPromise},
+         {QStringLiteral("resultOwnership"), QStringLiteral("none")},
+         {QStringLiteral("serializationOptions"),
+          QJsonObject{{QStringLiteral("maxDomDepth"), 0}, {QStringLiteral("maxObjectDepth"), objectDepth}}}});
+}
+
+bool FirefoxDocument::openWorld() {
+    // The sandbox is made by the first script that names it; the context must still be there.
+    return m_tab->hasContext(m_context);
+}
+
+QString FirefoxDocument::failure() {
+    return m_tab->failure();
+}
+
+void FirefoxDocument::flushOtherDocuments() {
+    m_tab->flushDocuments(this);
+}
+
+CheckedPageDocument::Outcome FirefoxDocument::runInWorld(const QString& source, bool awaitPromise, QByteArray* json) {
+    const auto reply = m_tab->await(postScript(source, awaitPromise, 0));
+    if (!reply.ok) {
+        // The context has gone (navigated away, frame removed), or the whole tab has.
+        return Outcome::Gone;
+    }
+    const QJsonObject result = reply.result.value(QStringLiteral("result")).toObject();
+    if (reply.result.value(QStringLiteral("type")).toString() != QLatin1String("success") ||
+        result.value(QStringLiteral("type")).toString() != QLatin1String("string")) {
+        return Outcome::Failed;
+    }
+    *json = result.value(QStringLiteral("value")).toString().toUtf8();
+    return Outcome::Answered;
+}
+
+void FirefoxDocument::orderFrames(QList<QString>* children) {
+    // The frame tree lists frames in the order they were created; the page's order is the order of
+    // their frame elements, whose windows name their contexts.
+    const auto reply = m_tab->await(postScript(
+        QStringLiteral("Array.from(document.querySelectorAll('iframe, frame'), (f) => f.contentWindow)"), false, 1));
+    const QJsonArray windows =
+        reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toArray();
+    QList<QString> order;
+    for (const QJsonValue& window : windows) {
+        order.append(window.toObject().value(QStringLiteral("value")).toObject().value(kContext).toString());
+    }
+    QList<std::pair<int, QString>> keyed;
+    for (const QString& child : std::as_const(*children)) {
+        const qsizetype position = order.indexOf(child);
+        keyed.append({position < 0 ? INT_MAX : int(position), child});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (qsizetype i = 0; i < keyed.size(); ++i) {
+        (*children)[i] = keyed[i].second;
+    }
+}
+
+int FirefoxDocument::frameCount() {
+    if (!m_framesKnown) {
+        m_framesKnown = true;
+        if (ensureWorld()) {
+            m_frames = m_tab->frameChildren(m_context);
+            if (m_frames.size() > 1) {
+                orderFrames(&m_frames);
+            }
+        }
+        m_frameDocuments.resize(m_frames.size());
+    }
+    return int(m_frames.size());
+}
+
+DocumentPtr FirefoxDocument::frameDocument(int index) {
+    if (index < 0 || index >= frameCount()) {
+        return nullptr;
+    }
+    if (auto known = m_frameDocuments[index].lock()) {
+        return known;
+    }
+    if (!m_tab->hasContext(m_frames[index])) {
+        return nullptr;
+    }
+    auto document = std::make_shared<FirefoxDocument>(m_tab, m_frames[index]);
+    m_tab->registerDocument(document);
+    m_frameDocuments[index] = document;
+    return document->isUsable() ? document : nullptr;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "CheckedPageDocument.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+class BidiConnection;
+class FirefoxTab;
+
+// One frame's document of a Firefox tab: the program's world is a sandbox of the frame's browsing
+// context, which scripts reach by its name.
+class FirefoxDocument : public CheckedPageDocument {
+public:
+    FirefoxDocument(std::shared_ptr<FirefoxTab> tab, QString context);
+    ~FirefoxDocument() override;
+
+    int frameCount() override;
+    DocumentPtr frameDocument(int index) override;
+    QString failure() override;
+
+protected:
+    bool openWorld() override;
+    Outcome runInWorld(const QString& source, bool awaitPromise, QByteArray* json) override;
+    void flushOtherDocuments() override;
+
+private:
+    int postScript(const QString& source, bool awaitPromise, int objectDepth);
+    void orderFrames(QList<QString>* children);
+
+    std::shared_ptr<FirefoxTab> m_tab;
+    std::shared_ptr<BidiConnection> m_connection;
+    QString m_context;
+
+    bool m_framesKnown = false;
+    QList<QString> m_frames;
+    QList<std::weak_ptr<FirefoxDocument>> m_frameDocuments;
+};

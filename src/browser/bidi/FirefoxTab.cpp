@@ -1,0 +1,235 @@
+#include "FirefoxTab.h"
+
+#include "FirefoxBrowser.h"
+#include "FirefoxDocument.h"
+#include "PageScript.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+const QString kContext = QStringLiteral("context");
+} // namespace
+
+FirefoxTab::FirefoxTab(std::shared_ptr<FirefoxBrowser> browser, QString context)
+    : m_browser(std::move(browser)), m_connection(m_browser->connection()), m_context(std::move(context)) {}
+
+void FirefoxTab::onEvent(const QString& method, const QJsonObject& params, bool top) {
+    const QString context = params.value(kContext).toString();
+    if (method == QLatin1String("browsingContext.userPromptOpened")) {
+        m_prompts.insert(context);
+    } else if (method == QLatin1String("browsingContext.userPromptClosed")) {
+        m_prompts.remove(context);
+    } else if (method == QLatin1String("browsingContext.contextDestroyed")) {
+        m_prompts.remove(context);
+        m_children.remove(context);
+        if (top) {
+            m_closed = true;
+        }
+    } else if (top && method == QLatin1String("browsingContext.navigationStarted")) {
+        m_navigating = true;
+    } else if (top && (method == QLatin1String("browsingContext.load") ||
+                       method == QLatin1String("browsingContext.navigationFailed") ||
+                       method == QLatin1String("browsingContext.navigationAborted"))) {
+        const QString navigation = params.value(QStringLiteral("navigation")).toString();
+        m_finishedNavigations.insert(navigation);
+        if (navigation == m_navigation || m_navigation.isEmpty()) {
+            m_navigating = false;
+            m_navigation.clear();
+        }
+    }
+}
+
+QString FirefoxTab::failure() {
+    if (m_closed) {
+        return QStringLiteral("the tab was closed");
+    }
+    if (!m_connection->isOpen()) {
+        return QStringLiteral("the browser has closed");
+    }
+    if (!m_prompts.isEmpty() && m_dialogs == PageDialogs::Fail) {
+        return QStringLiteral("the page shows a dialog");
+    }
+    if (m_timedOut) {
+        return QStringLiteral("the browser did not answer in time");
+    }
+    return {};
+}
+
+BidiConnection::Reply FirefoxTab::await(int id) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        // A dialog does not stop Firefox from answering, so a caller that will not wait for the
+        // user is told at once rather than after its script has run beside the dialog.
+        if (!failure().isEmpty()) {
+            m_connection->forget(id);
+            return BidiConnection::Reply{false, {}, failure(), {}};
+        }
+        // Slices of a tenth of a second, so that a dialog or a closed tab is seen in time.
+        if (m_connection->ready(id, 100)) {
+            return m_connection->wait(id, 0);
+        }
+        if (!m_prompts.isEmpty()) {
+            clock.restart(); // the user is answering the page
+        } else if (clock.elapsed() >= BidiConnection::kDefaultTimeoutMs) {
+            m_connection->forget(id);
+            m_timedOut = true;
+            return BidiConnection::Reply{false, {}, failure(), {}};
+        }
+    }
+}
+
+bool FirefoxTab::readFrames() {
+    const auto tree =
+        m_connection->call(QStringLiteral("browsingContext.getTree"), {{QStringLiteral("root"), m_context}});
+    if (!tree.ok) {
+        if (tree.error == QLatin1String("no such frame")) {
+            m_closed = true;
+        }
+        return false;
+    }
+    m_children.clear();
+    QList<QJsonObject> stack;
+    for (const QJsonValue& info : tree.result.value(QStringLiteral("contexts")).toArray()) {
+        stack.append(info.toObject());
+    }
+    while (!stack.isEmpty()) {
+        const QJsonObject info = stack.takeLast();
+        const QString context = info.value(kContext).toString();
+        if (context == m_context) {
+            m_clientWindow = info.value(QStringLiteral("clientWindow")).toString();
+        }
+        QList<QString>& children = m_children[context];
+        for (const QJsonValue& child : info.value(QStringLiteral("children")).toArray()) {
+            const QJsonObject childInfo = child.toObject();
+            const QString childContext = childInfo.value(kContext).toString();
+            children.append(childContext);
+            m_browser->noteParent(childContext, context);
+            stack.append(childInfo);
+        }
+    }
+    return m_children.contains(m_context);
+}
+
+void FirefoxTab::registerDocument(const std::shared_ptr<FirefoxDocument>& document) {
+    m_documents.append(document);
+}
+
+void FirefoxTab::flushDocuments(FirefoxDocument* except) {
+    for (qsizetype i = 0; i < m_documents.size();) {
+        auto document = m_documents[i].lock();
+        if (!document) {
+            m_documents.removeAt(i);
+            continue;
+        }
+        if (document.get() != except) {
+            document->flush();
+        }
+        ++i;
+    }
+}
+
+DocumentPtr FirefoxTab::document() {
+    flushDocuments(nullptr);
+    if (!readFrames()) {
+        return nullptr;
+    }
+    auto document = std::make_shared<FirefoxDocument>(shared_from_this(), m_context);
+    registerDocument(document);
+    return document->isUsable() ? document : nullptr;
+}
+
+bool FirefoxTab::pageState(QJsonArray* state) {
+    const auto reply = await(m_connection->post(
+        QStringLiteral("script.evaluate"),
+        {{QStringLiteral("expression"),
+          QStringLiteral("JSON.stringify([document.title, document.hasFocus(), document.visibilityState, "
+                         "document.readyState])")},
+         {QStringLiteral("target"),
+          QJsonObject{{kContext, m_context}, {QStringLiteral("sandbox"), QString::fromLatin1(kPageWorldName)}}},
+         {QStringLiteral("awaitPromise"), false},
+         {QStringLiteral("resultOwnership"), QStringLiteral("none")}}));
+    if (!reply.ok) {
+        if (reply.error == QLatin1String("no such frame")) {
+            m_closed = true;
+        }
+        return false;
+    }
+    const QJsonObject result = reply.result.value(QStringLiteral("result")).toObject();
+    if (reply.result.value(QStringLiteral("type")).toString() != QLatin1String("success") ||
+        result.value(QStringLiteral("type")).toString() != QLatin1String("string")) {
+        return false;
+    }
+    *state = QJsonDocument::fromJson(result.value(QStringLiteral("value")).toString().toUtf8()).array();
+    return state->size() == 4;
+}
+
+QByteArray FirefoxTab::title() {
+    QJsonArray state;
+    return pageState(&state) ? state.at(0).toString().toUtf8() : QByteArray();
+}
+
+QByteArray FirefoxTab::url() {
+    const auto tree = m_connection->call(QStringLiteral("browsingContext.getTree"),
+                                         {{QStringLiteral("root"), m_context}, {QStringLiteral("maxDepth"), 0}});
+    if (!tree.ok) {
+        if (tree.error == QLatin1String("no such frame")) {
+            m_closed = true;
+        }
+        return {};
+    }
+    const QJsonArray contexts = tree.result.value(QStringLiteral("contexts")).toArray();
+    return contexts.isEmpty() ? QByteArray()
+                              : contexts.at(0).toObject().value(QStringLiteral("url")).toString().toUtf8();
+}
+
+bool FirefoxTab::hasFocus() {
+    QJsonArray state;
+    return pageState(&state) && state.at(1).toBool();
+}
+
+bool FirefoxTab::isVisible() {
+    QJsonArray state;
+    return pageState(&state) && state.at(2).toString() == QLatin1String("visible");
+}
+
+bool FirefoxTab::isBusy(bool* okOut) {
+    QJsonArray state;
+    const bool ok = pageState(&state);
+    if (okOut) {
+        *okOut = !m_closed && m_connection->isOpen();
+    }
+    // A document that cannot be asked is being replaced.
+    return m_navigating || !ok || state.at(3).toString() != QLatin1String("complete");
+}
+
+bool FirefoxTab::navigate(const QByteArray& url) {
+    flushDocuments(nullptr);
+    const auto reply = m_connection->call(QStringLiteral("browsingContext.navigate"),
+                                          {{kContext, m_context},
+                                           {QStringLiteral("url"), QString::fromUtf8(url)},
+                                           {QStringLiteral("wait"), QStringLiteral("none")}});
+    if (!reply.ok) {
+        return false;
+    }
+    const QString navigation = reply.result.value(QStringLiteral("navigation")).toString();
+    // Its end may have been told already.
+    m_navigating = !m_finishedNavigations.contains(navigation);
+    m_navigation = m_navigating ? navigation : QString();
+    m_finishedNavigations.clear();
+    return true;
+}
+
+qint64 FirefoxTab::browserPid() {
+    return m_browser->pid();
+}
+
+QString FirefoxTab::windowKey() {
+    if (m_clientWindow.isEmpty()) {
+        readFrames();
+    }
+    return QString::number(m_browser->pid()) + QLatin1Char('/') +
+           (m_clientWindow.isEmpty() ? m_context : m_clientWindow);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "BidiConnection.h"
+#include "Browser.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <memory>
+
+class FirefoxBrowser;
+class FirefoxDocument;
+
+// One top-level browsing context of a Firefox (a tab). Its frames are browsing contexts below it.
+class FirefoxTab : public Tab, public std::enable_shared_from_this<FirefoxTab> {
+public:
+    FirefoxTab(std::shared_ptr<FirefoxBrowser> browser, QString context);
+
+    QByteArray title() override;
+    QByteArray url() override;
+    bool hasFocus() override;
+    bool isVisible() override;
+    bool isBusy(bool* ok = nullptr) override;
+    DocumentPtr document() override;
+    bool navigate(const QByteArray& url) override;
+    qint64 browserPid() override;
+    QString windowKey() override;
+    QString failure() override;
+    void setPageDialogs(PageDialogs dialogs) override { m_dialogs = dialogs; }
+
+    // The reply to a command about this tab's contexts. Gives up at once when the tab closes or the
+    // browser goes; while the page shows a dialog it waits for the user, or gives up when told to;
+    // otherwise it waits as long as a connection waits for any reply.
+    BidiConnection::Reply await(int id);
+
+    std::shared_ptr<BidiConnection> connection() const { return m_connection; }
+    QString context() const { return m_context; }
+    // The frames directly below a context, as the frame tree last read lists them.
+    QList<QString> frameChildren(const QString& context) const { return m_children.value(context); }
+    bool hasContext(const QString& context) const { return m_children.contains(context); }
+
+    // Every queued write of every document of this tab is carried out (frames share a page).
+    void flushDocuments(FirefoxDocument* except);
+    void registerDocument(const std::shared_ptr<FirefoxDocument>& document);
+
+    // Events of this tab's contexts, passed on by the browser; top says the tab's own context.
+    void onEvent(const QString& method, const QJsonObject& params, bool top);
+
+private:
+    bool readFrames();
+    // [title, focus, visibility, readyState] of the top document; false when it cannot be asked.
+    bool pageState(QJsonArray* state);
+
+    std::shared_ptr<FirefoxBrowser> m_browser;
+    std::shared_ptr<BidiConnection> m_connection;
+    QString m_context;
+    QHash<QString, QList<QString>> m_children; // every context of the tab -> its frames
+    QString m_clientWindow;
+    QList<std::weak_ptr<FirefoxDocument>> m_documents;
+    PageDialogs m_dialogs = PageDialogs::WaitForUser;
+    QSet<QString> m_prompts; // contexts showing a dialog
+    QString m_navigation;    // the navigation this program started, until it loads or fails
+    QSet<QString> m_finishedNavigations;
+    bool m_navigating = false;
+    bool m_closed = false;
+    bool m_timedOut = false;
+};

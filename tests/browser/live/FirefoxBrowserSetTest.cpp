@@ -1,0 +1,142 @@
+// Firefoxes the program starts, and ones started elsewhere reached at their BiDi endpoint.
+#include "FirefoxBrowserSet.h"
+
+#include "CaptureDocument.h"
+#include "LiveBackend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace {
+
+// The first tab of the set whose title is title, once it has loaded; null when none comes.
+TabPtr tabTitled(FirefoxBrowserSet& set, const QByteArray& title) {
+    TabPtr found;
+    LiveBackend::waitUntil(
+        [&] {
+            for (const TabPtr& tab : set.tabs()) {
+                if (tab->title() == title && !tab->isBusy()) {
+                    found = tab;
+                    return true;
+                }
+            }
+            return false;
+        },
+        30000);
+    return found;
+}
+
+bool processAlive(qint64 pid) {
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+} // namespace
+
+TEST(FirefoxBrowserSet, AStartedFirefoxHasAProfileOfItsOwnAndClosesWithTheSet) {
+    const QByteArray url = LiveBackend::page(
+        "/started.html",
+        "<html><head><title>Started</title></head><body><input name=\"here\" value=\"v\"></body></html>");
+    QTemporaryDir data;
+    FirefoxBrowserSet set({}, data.path(), QStringLiteral("firefox-esr"));
+    set.setHeadless(true);
+    QString error;
+    EXPECT_FALSE(set.reach(&error));
+    EXPECT_EQ(error, QStringLiteral("no browser was started"));
+    const BrowserPtr browser = set.startBrowser(url, &error);
+    ASSERT_TRUE(browser) << error.toStdString();
+    EXPECT_FALSE(browser->version().isEmpty());
+    const qint64 pid = browser->pid();
+    EXPECT_TRUE(processAlive(pid));
+
+    const QString profile = data.filePath(QStringLiteral("firefox-profile"));
+    EXPECT_EQ(QFileInfo(profile).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    QFile prefs(profile + QStringLiteral("/user.js"));
+    ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+    const QByteArray text = prefs.readAll();
+    EXPECT_TRUE(text.contains("user_pref(\"remote.active-protocols\", 1);"));
+    EXPECT_TRUE(text.contains("user_pref(\"browser.shell.checkDefaultBrowser\", false);"));
+
+    ASSERT_TRUE(set.reach(&error)) << error.toStdString();
+    const TabPtr tab = tabTitled(set, "Started");
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->url(), url);
+    EXPECT_EQ(tab->browserPid(), pid);
+    FieldList fields;
+    DocumentPtr document = tab->document();
+    ASSERT_TRUE(document);
+    CaptureDocument(*document, AppSettings(), fields);
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields[0].value, "v");
+
+    set.closeStarted();
+    EXPECT_TRUE(LiveBackend::waitUntil([&] { return !processAlive(pid); }, 10000));
+    EXPECT_FALSE(set.reach(&error));
+}
+
+TEST(FirefoxBrowserSet, AFirefoxStartedElsewhereIsReachedAtItsLoopbackEndpointOnly) {
+    const QByteArray url = LiveBackend::page(
+        "/elsewhere.html",
+        "<html><head><title>Elsewhere</title></head><body><input name=\"far\" value=\"away\"></body></html>");
+    QTemporaryDir profile;
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MOZ_HEADLESS"), QStringLiteral("1"));
+    other.setProcessEnvironment(environment);
+    other.setStandardOutputFile(QProcess::nullDevice());
+    other.start(QStringLiteral("firefox-esr"),
+                {QStringLiteral("--headless"), QStringLiteral("--no-remote"), QStringLiteral("--profile"),
+                 profile.path(), QStringLiteral("--remote-debugging-port"), QString::number(port),
+                 QString::fromUtf8(url)});
+    ASSERT_TRUE(other.waitForStarted());
+    QByteArray said;
+    ASSERT_TRUE(LiveBackend::waitUntil(
+        [&] {
+            said += other.readAllStandardError();
+            return said.contains("WebDriver BiDi listening on");
+        },
+        60000))
+        << said.toStdString();
+
+    QTemporaryDir data;
+    FirefoxBrowserSet set({QStringLiteral("127.0.0.1:9"), QStringLiteral("bidi:10.9.9.9:1"),
+                           QStringLiteral("bidi:127.0.0.1:%1").arg(port)},
+                          data.path());
+    QString error;
+    ASSERT_TRUE(set.reach(&error)) << error.toStdString();
+    ASSERT_EQ(set.browsers().size(), 1);
+    EXPECT_EQ(set.browsers()[0]->pid(), 0); // not a process of the program's
+    const TabPtr tab = tabTitled(set, "Elsewhere");
+    ASSERT_TRUE(tab);
+    FieldList fields;
+    DocumentPtr document = tab->document();
+    ASSERT_TRUE(document);
+    CaptureDocument(*document, AppSettings(), fields);
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields[0].value, "away");
+
+    // Another machine's port is never reached, and says why.
+    EXPECT_FALSE(set.attach(QStringLiteral("bidi:10.9.9.9:1"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("10.9.9.9"))) << error.toStdString();
+
+    // The set ends only its session: the browser goes on.
+    set.closeStarted();
+    EXPECT_EQ(other.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished();
+}
