@@ -46,6 +46,7 @@ private:
     std::shared_ptr<BidiConnection> m_connection;
     std::unique_ptr<FirefoxProcess> m_process;
     QString m_version;
+    qint64 m_pid = 0;
     QHash<QString, std::weak_ptr<FirefoxTab>> m_tabs; // by top-level context
     QHash<QString, QString> m_parents;                // frame context -> its parent context
 };
