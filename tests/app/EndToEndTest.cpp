@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrlQuery>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -420,6 +421,23 @@ protected:
         return activate(browserWindow);
     }
 
+    // Presses a hot key in the browser window until done() says it took effect. The program refuses
+    // hot keys while a browser command runs, and a browser whose window already shows may still be
+    // opening the program's session; a press that is refused is repeated, one that was taken is
+    // never repeated before it had time to act, and a press while a command runs is refused again.
+    bool pressHotKey(const QByteArray& browserWindow, const QString& keys, const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60000) {
+            if (!activate(browserWindow))
+                return false;
+            xdo({"key", keys});
+            if (waitFor(done, 8000))
+                return true;
+        }
+        return false;
+    }
+
     // Clicks the empty part of the page, below its form.
     void clickIntoThePage(const QByteArray& browserWindow) {
         int width = 0, height = 0;
@@ -456,9 +474,10 @@ TEST_P(EndToEndInBrowser, SaveFillAndSubmitAPageWithTheHotKeys) {
     xdo({"type", "--delay", "15", "s3cret"});
     ASSERT_TRUE(waitFor([&] { return m_server.state() == "user=alice&pass=s3cret"; }, 30000))
         << "what the page has: " << m_server.state().data();
-    xdo({"key", "ctrl+alt+w"});
-    const QByteArray dialog = waitForWindow("^New/Select Form$", 60000);
-    ASSERT_FALSE(dialog.isEmpty()) << "Ctrl+Alt+W did not bring the naming dialog";
+    const auto namingDialog = [&] { return xdo({"search", "--onlyvisible", "--name", "^New/Select Form$"}); };
+    ASSERT_TRUE(pressHotKey(browser, "ctrl+alt+w", [&] { return !namingDialog().isEmpty(); }))
+        << "Ctrl+Alt+W did not bring the naming dialog; the visible windows: " << visibleWindows().toStdString();
+    const QByteArray dialog = namingDialog().split('\n').first();
     ASSERT_TRUE(activate(dialog));
     xdo({"type", "--delay", "15", "Test login"});
     xdo({"key", "Return"});
@@ -476,14 +495,13 @@ TEST_P(EndToEndInBrowser, SaveFillAndSubmitAPageWithTheHotKeys) {
     ASSERT_TRUE(openPage(browser));
     clickIntoThePage(browser); // the page, not the address bar, has the focus
     ASSERT_TRUE(m_server.state().isEmpty());
-    xdo({"key", "ctrl+alt+f"});
-    EXPECT_TRUE(waitFor([&] { return m_server.state() == "user=alice&pass=s3cret"; }, 30000))
+    EXPECT_TRUE(pressHotKey(browser, "ctrl+alt+f", [&] { return m_server.state() == "user=alice&pass=s3cret"; }))
         << "Ctrl+Alt+F: the page has " << m_server.state().data();
     EXPECT_TRUE(m_server.submission().isEmpty());
 
     // Ctrl+Alt+Z fills again and, after the submit delay, presses the page's submit button.
-    xdo({"key", "ctrl+alt+z"});
-    EXPECT_TRUE(waitFor([&] { return !m_server.submission().isEmpty(); }, 30000)) << "Ctrl+Alt+Z submitted nothing";
+    EXPECT_TRUE(pressHotKey(browser, "ctrl+alt+z", [&] { return !m_server.submission().isEmpty(); }))
+        << "Ctrl+Alt+Z submitted nothing";
     const QUrlQuery submitted(QString::fromUtf8(m_server.submission()));
     EXPECT_EQ(submitted.queryItemValue("user"), "alice");
     EXPECT_EQ(submitted.queryItemValue("pass"), "s3cret");
