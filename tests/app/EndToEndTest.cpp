@@ -35,14 +35,14 @@ const QByteArray kLoginPage = R"(<!doctype html><html><head><title>Bramble test 
 </form>
 <script>
 const f = document.getElementById('f');
-function report() {
-  fetch('/state', {method: 'POST', body: new URLSearchParams(new FormData(f)).toString(),
-                   headers: {'Content-Type': 'application/x-www-form-urlencoded'}});
-}
+// Reports may overtake each other on their way; the number says which one is the latest.
+let reports = 0;
+const post = (path, body) => fetch(path + '?' + ++reports, {method: 'POST', body: body});
+const report = () => post('/state', new URLSearchParams(new FormData(f)).toString());
 f.addEventListener('input', report);
 f.addEventListener('change', report);
 // Tells the test that the page's scripts ran, and where the keyboard goes.
-const focused = () => fetch('/focus', {method: 'POST', body: document.activeElement.id || '(none)'});
+const focused = () => post('/focus', document.activeElement.id || '(none)');
 addEventListener('load', focused);
 addEventListener('focusin', focused);
 </script></body></html>)";
@@ -119,7 +119,9 @@ private:
         const QByteArray body = buffer->mid(headerEnd + 4, length);
         const QList<QByteArray> request = head.left(head.indexOf('\r')).split(' ');
         buffer->remove(0, headerEnd + 4 + length);
-        const QByteArray method = request.value(0), path = request.value(1);
+        const QByteArray method = request.value(0), target = request.value(1);
+        const QByteArray path = target.left(target.indexOf('?'));
+        const int report = target.mid(target.indexOf('?') + 1).toInt();
         QByteArray reply = "<!doctype html><title>Done</title>Thank you", type = "text/html";
         int status = 200;
         {
@@ -128,13 +130,15 @@ private:
                 reply = kLoginPage;
                 m_state.clear(); // a fresh page reports afresh
                 m_focused.clear();
+                m_stateReport = m_focusReport = 0;
                 ++m_pagesServed;
-            } else if (method == "POST" && path == "/focus") {
-                m_focused = body;
-                reply = "ok";
-                type = "text/plain";
-            } else if (method == "POST" && path == "/state") {
-                m_state = body;
+            } else if (method == "POST" && (path == "/focus" || path == "/state")) {
+                const bool focus = path == "/focus";
+                int& latest = focus ? m_focusReport : m_stateReport;
+                if (report > latest) {
+                    latest = report;
+                    (focus ? m_focused : m_state) = body;
+                }
                 reply = "ok";
                 type = "text/plain";
             } else if (method == "POST" && path == "/submit") {
@@ -154,6 +158,7 @@ private:
     QByteArray m_state;
     QByteArray m_submission;
     QByteArray m_focused;
+    int m_stateReport = 0, m_focusReport = 0;
     int m_pagesServed = 0;
     std::atomic<quint16> m_port{0};
 };
@@ -336,6 +341,11 @@ protected:
     void SetUp() override { setUpDesktop(&GetParam()); }
 
     QString titleEnd() const { return QString::fromUtf8(GetParam().titleEnd); }
+    // The README's pictures show the program with Chromium.
+    void readmePicture(const QString& name, const QStringList& where) {
+        if (QByteArray(GetParam().name) == kChromium.name)
+            screenshot(name, where);
+    }
 
     // Opens the tray menu and picks "Open browser"; the browser's window, once it shows and is active.
     QByteArray openBrowserFromTheTray() {
@@ -363,7 +373,7 @@ protected:
         // touches: "Open browser" is the third row, below the 25-pixel header and one 20-pixel item.
         xdo({"mousemove", QString::number(tx + tw - 60), QString::number(cursorY + 25 + 20 + 10)});
         QThread::msleep(400);
-        screenshot("tray-menu.png", {QString::number(qMax(0, tx + tw - 420)), "0", "420", "240"});
+        readmePicture("tray-menu.png", {QString::number(qMax(0, tx + tw - 420)), "0", "420", "240"});
         xdo({"click", "1"});
         const QString ending = QRegularExpression::escape(titleEnd().mid(3)) + "$";
         const QByteArray browser = waitForWindow(ending, GetParam().startMs);
@@ -489,7 +499,7 @@ TEST_P(EndToEndInBrowser, SaveFillAndSubmitAPageWithTheHotKeys) {
     EXPECT_EQ(field(form, "user"), "alice");
     EXPECT_EQ(field(form, "pass"), "s3cret");
     EXPECT_EQ(field(form, "go"), "not selected");
-    screenshot("editor-page.png", {QString::fromLatin1(mainWindow)});
+    readmePicture("editor-page.png", {QString::fromLatin1(mainWindow)});
 
     // A fresh copy of the page is empty; Ctrl+Alt+F writes the saved values into it.
     ASSERT_TRUE(openPage(browser));
