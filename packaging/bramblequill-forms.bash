@@ -20,8 +20,9 @@ _bramblequill_forms() {
     --fill-action) COMPREPLY=($(compgen -W "0 1 2" -- "$cur")); return 0 ;;
     --fields-linking) COMPREPLY=($(compgen -W "0 1" -- "$cur")); return 0 ;;
     --settings | --csv | --into) COMPREPLY=($(compgen -f -- "$cur")); return 0 ;;
+    --browser) COMPREPLY=($(compgen -W "chromium firefox" -- "$cur")); return 0 ;;
     --form | --form-name | --title | --title-column | --url | --url-column | --skip | --rename | \
-        --devtools | --launch) return 0 ;;
+        --devtools | --bidi | --launch) return 0 ;;
     esac
 
     local options
@@ -29,8 +30,8 @@ _bramblequill_forms() {
     show | export) options="--format --encrypted --settings" ;;
     encrypt) options="--settings" ;;
     settings | set) options="" ;;
-    capture) options="--devtools --launch --headless --settings" ;;
-    fill) options="--form --submit --devtools --launch --headless --settings" ;;
+    capture) options="--devtools --bidi --launch --browser --headless --settings" ;;
+    fill) options="--form --submit --devtools --bidi --launch --browser --headless --settings" ;;
     import-csv) options="--typed --form-name --title --title-column --url --url-column --fill-action
         --fields-linking --skip --rename --select-by --into" ;;
     update-csv) options="--form --csv --linking --orientation --select-by" ;;
