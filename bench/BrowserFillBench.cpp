@@ -1,15 +1,12 @@
-// Capture and fill of large pages on a live browser, next to the floor (one script per frame that
+// Capture and fill of large pages on a live Chromium, next to the floor (one script per frame that
 // reads or writes every field at once) and next to Playwright filling the same fields one by one.
 // usage: bq_browser_bench [--runs N] [--no-playwright]   (BQ_BENCH_ONLY=/path.html runs one page)
 // The peer needs `npm install` once in bench/playwright (playwright-core, driving the chromium on PATH).
 #include "BrowserProcess.h"
-#include "CaptureDocument.h"
 #include "ChromiumBrowser.h"
 #include "ChromiumTab.h"
 #include "DevToolsConnection.h"
-#include "EventLoopWaiter.h"
-#include "FillDocument.h"
-#include "Reporter.h"
+#include "FillBenchBody.h"
 #include "TestHttpServer.h"
 
 #include <QCoreApplication>
@@ -21,92 +18,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 
 namespace {
-
-constexpr int kSettleMs = 250;
-
-// A form as pages lay them out: one labelled field per row.
-QByteArray fieldsHtml(int count, const QByteArray& prefix) {
-    QByteArray html;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray id = prefix + QByteArray::number(i);
-        html += "<div><label for=\"" + id + "\">Field " + id + "</label> ";
-        switch (i % 3) {
-        case 0:
-            html += "<input type=\"text\" id=\"" + id + "\" name=\"n" + id + "\">";
-            break;
-        case 1:
-            html += "<input type=\"checkbox\" id=\"" + id + "\" name=\"n" + id + "\">";
-            break;
-        default:
-            html += "<select id=\"" + id + "\" name=\"n" + id +
-                    "\"><option>a</option><option>b</option><option>c</option></select>";
-        }
-        html += "</div>";
-    }
-    return html;
-}
-
-// What real pages listen with, none of which changes a field.
-struct Listeners {
-    const char* name;
-    QByteArray form;   // attributes of the form element
-    QByteArray script; // run after the fields
-};
-
-const Listeners kListeners[] = {
-    {"quiet", "", ""},
-    // A framework's listeners on its root, for everything the user does.
-    {"root", "",
-     "<script>const root = document.body; let seen = 0;"
-     "for (const t of ['click', 'input', 'change']) root.addEventListener(t, (e) => { seen += e.target ? 1 : 0; });"
-     "</script>"},
-    {"onsubmit", " onsubmit=\"return true\"", ""},
-    // A change handler on every field that does nothing.
-    {"per-element", "",
-     "<script>for (const e of document.querySelectorAll('input, select')) e.addEventListener('change', () => {});"
-     "</script>"},
-};
-
-QByteArray pagePath(const char* layout, const Listeners& l) {
-    return QByteArray("/") + layout + "-" + l.name + ".html";
-}
-
-void servePages(TestHttpServer& server, const QByteArray& origin) {
-    for (const Listeners& l : kListeners) {
-        server.setPage(pagePath("big", l), "<html><head><title>Big</title></head><body><form" + l.form + ">" +
-                                               fieldsHtml(1000, "f") + "</form>" + l.script + "</body></html>");
-        QByteArray frames = "<html><head><title>Frames</title></head><body>";
-        for (int f = 0; f < 10; ++f) {
-            const QByteArray prefix = "g" + QByteArray::number(f) + "x";
-            const QByteArray frame = QByteArray("/frame-") + l.name + QByteArray::number(f) + ".html";
-            server.setPage(frame, "<html><body><form" + l.form + ">" + fieldsHtml(100, prefix) + "</form>" + l.script +
-                                      "</body></html>");
-            frames += "<iframe src=\"" + origin + frame + "\"></iframe>";
-        }
-        server.setPage(pagePath("frames", l), frames + "</body></html>");
-    }
-    server.setPage("/big5000-change.html",
-                   "<html><head><title>Big</title></head><body><form>" + fieldsHtml(5000, "f") +
-                       "</form><script>document.addEventListener('change', () => {});</script></body></html>");
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
-}
-
-// Loaded, and then idle: the browser lays out and paints a large page for a while after it says it
-// has loaded, and whichever command comes first would wait for that. A user's hot key comes later.
-void waitLoaded(Tab& tab) {
-    for (int i = 0; i < 500 && tab.isBusy(); ++i) {
-        EventLoopWaiter::WaitWithEvents(10);
-    }
-    EventLoopWaiter::WaitWithEvents(kSettleMs);
-}
 
 // The floor: a session of its own, then per run the frame tree, a world per frame (asked for all
 // at once) and one script per frame. Finding the frames and making the worlds is timed, as it is in
@@ -155,33 +69,6 @@ private:
     QString m_session;
 };
 
-const QString kFloorRead = QStringLiteral("Array.from(document.querySelectorAll('input, select, textarea'), (e) => "
-                                          "[e.id, e.name, e.type, e.value, e.checked, "
-                                          "e.selectedIndex, e.options ? Array.from(e.options, (o) => o.text) : []])");
-const QString kFloorWrite = QStringLiteral(
-    "for (const e of document.querySelectorAll('input, select, textarea')) {"
-    "  if (e.type === 'checkbox') e.checked = true; else if (e.tagName === 'SELECT') e.selectedIndex = 1;"
-    "  else e.value = 'filled ' + e.id;"
-    "  e.dispatchEvent(new Event('input', {bubbles: true})); e.dispatchEvent(new Event('change', {bubbles: true})); }"
-    "true");
-
-// The form a user would have saved from the page: every field given a new value.
-FormRecord formFor(const FieldList& captured) {
-    FormRecord form;
-    form.fields = captured;
-    for (FormField& field : form.fields) {
-        if (field.type == "checkbox") {
-            field.value = "checked";
-        } else if (field.type == "select") {
-            field.value = "b";
-            field.valueNumber = 1;
-        } else {
-            field.value = "filled " + field.id;
-        }
-    }
-    return form;
-}
-
 double playwrightFill(const QByteArray& url) {
     const QString script = QStringLiteral(BQ_BENCH_DIR "/playwright/fill.mjs");
     QProcess node;
@@ -200,6 +87,36 @@ double playwrightFill(const QByteArray& url) {
     return result.value(QStringLiteral("ms")).toDouble();
 }
 
+class ChromiumBench : public FillBenchBackend {
+public:
+    ChromiumBench(std::shared_ptr<ChromiumBrowser> browser, bool withPlaywright)
+        : m_browser(std::move(browser)), m_withPlaywright(withPlaywright) {}
+    Browser& browser() override { return *m_browser; }
+    double floor(const TabPtr& tab, const QString& script) override {
+        Floor f(std::static_pointer_cast<ChromiumTab>(tab));
+        return f.run(script);
+    }
+    void closeTab(const TabPtr& tab) override {
+        auto chromium = std::static_pointer_cast<ChromiumTab>(tab);
+        chromium->connection()->call(QStringLiteral("Target.closeTarget"),
+                                     {{QStringLiteral("targetId"), chromium->targetId()}});
+    }
+    void afterQuietRow(const QByteArray& path, const QByteArray& url, double fill, double fillNoClick) override {
+        if (!m_withPlaywright) {
+            return;
+        }
+        const double peer = playwrightFill(url);
+        if (peer > 0) {
+            printf("%-22s playwright page.fill %.0f ms: %.0fx our fill, %.0fx without clicks\n", path.constData(), peer,
+                   peer / fill, peer / fillNoClick);
+        }
+    }
+
+private:
+    std::shared_ptr<ChromiumBrowser> m_browser;
+    bool m_withPlaywright;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -211,7 +128,7 @@ int main(int argc, char** argv) {
 
     TestHttpServer server;
     const QByteArray origin = "http://127.0.0.1:" + QByteArray::number(server.port());
-    servePages(server, origin);
+    serveFillBenchPages(server, origin);
 
     QTemporaryDir data;
     QString error;
@@ -226,82 +143,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     printf("%s, median of %d runs, milliseconds\n", qPrintable(browser->version()), runs);
-    printf("%-22s %8s %8s %6s | %8s %8s %8s %6s %6s\n", "page", "capture", "floor", "ratio", "fill", "fill-nc", "floor",
-           "ratio", "nc");
-
-    SilentReporter reporter;
-    EventLoopWaiter waiter;
-    QList<QByteArray> paths;
-    for (const char* layout : {"big", "frames"}) {
-        for (const Listeners& l : kListeners) {
-            paths.append(pagePath(layout, l));
-        }
-    }
-    paths.append("/big5000-change.html");
-    const QByteArray only = qgetenv("BQ_BENCH_ONLY");
-    for (const QByteArray& path : std::as_const(paths)) {
-        if (!only.isEmpty() && path != only) {
-            continue;
-        }
-        const QByteArray url = origin + path;
-        auto tab = std::static_pointer_cast<ChromiumTab>(browser->openTab("about:blank", false));
-        tab->navigate(url);
-        waitLoaded(*tab);
-
-        QList<double> ours, floor, fills, fillsNoClick, floorFills;
-        FieldList captured;
-        for (int r = 0; r < runs; ++r) {
-            QElapsedTimer clock;
-            clock.start();
-            FieldList buffer;
-            DocumentPtr document = tab->document();
-            CaptureDocument(*document, AppSettings(), buffer);
-            ours.append(clock.nsecsElapsed() / 1e6);
-            captured = buffer;
-            Floor f(tab);
-            floor.append(f.run(kFloorRead));
-        }
-        const FormRecord form = formFor(captured);
-        for (int r = 0; r < runs; ++r) {
-            for (int variant = 0; variant < 3; ++variant) {
-                tab->navigate(url);
-                waitLoaded(*tab);
-                if (variant == 2) {
-                    Floor f(tab);
-                    floorFills.append(f.run(kFloorWrite));
-                    continue;
-                }
-                AppSettings settings;
-                settings.useOnClickMethod = variant == 0; // the default: each box and list is clicked too
-                QElapsedTimer clock;
-                clock.start();
-                DocumentPtr document = tab->document();
-                FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
-                document->flush();
-                (variant == 0 ? fills : fillsNoClick).append(clock.nsecsElapsed() / 1e6);
-            }
-        }
-        const double floorFill = median(floorFills);
-        printf("%-22s %8.1f %8.1f %6.2f | %8.1f %8.1f %8.1f %6.2f %6.2f\n", path.constData(), median(ours),
-               median(floor), median(ours) / median(floor), median(fills), median(fillsNoClick), floorFill,
-               median(fills) / floorFill, median(fillsNoClick) / floorFill);
-        if (withPlaywright && path.endsWith("-quiet.html")) {
-            const double peer = playwrightFill(url);
-            if (peer > 0) {
-                printf("%-22s playwright page.fill %.0f ms: %.0fx our fill, %.0fx without clicks\n", path.constData(),
-                       peer, peer / median(fills), peer / median(fillsNoClick));
-            }
-        }
-        fflush(stdout);
-        tab->connection()->call(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), tab->targetId()}});
-    }
-    printf("all times include finding the frames and making a world per frame (the tab is attached beforehand);\n"
-           "each run starts %d ms after the page has loaded\n",
-           kSettleMs);
-    printf("fill: the program's defaults (check boxes and lists clicked after writing); fill-nc: without the clicks\n");
-    printf("quiet: no script of the page's own; root: click, input and change listeners on the body; onsubmit: an\n"
-           "inline submit handler; per-element: a change handler on every field; all of them change no field, so\n"
-           "every fill goes in one script per frame whatever listens (the page checks the prediction as it goes)\n");
+    ChromiumBench bench(browser, withPlaywright);
+    runFillBench(bench, origin, runs);
     browser->close();
     return 0;
 }

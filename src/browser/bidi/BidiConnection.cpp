@@ -3,9 +3,11 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QTimer>
+#include <cstdio>
 
 BidiConnection::BidiConnection(std::unique_ptr<DevToolsTransport> transport, QObject* parent)
-    : QObject(parent), m_transport(std::move(transport)) {
+    : QObject(parent), m_transport(std::move(transport)), m_trace(qEnvironmentVariableIsSet("BQ_BIDI_TRACE")) {
+    m_clock.start();
     connect(m_transport.get(), &DevToolsTransport::messageReceived, this, &BidiConnection::receive);
     connect(m_transport.get(), &DevToolsTransport::closed, this, [this](const QString& reason) {
         m_closeReason = reason.isEmpty() ? QStringLiteral("the connection was closed") : reason;
@@ -29,6 +31,10 @@ int BidiConnection::post(const QString& method, const QJsonObject& params) {
     m_awaited.insert(id, true);
     const QJsonObject message{
         {QStringLiteral("id"), id}, {QStringLiteral("method"), method}, {QStringLiteral("params"), params}};
+    if (m_trace) {
+        m_sent.insert(id, {method, m_clock.nsecsElapsed()});
+        fprintf(stderr, "bidi %10.3f send %d %s\n", m_clock.nsecsElapsed() / 1e6, id, qPrintable(method));
+    }
     m_transport->send(QJsonDocument(message).toJson(QJsonDocument::Compact));
     return id;
 }
@@ -97,6 +103,11 @@ void BidiConnection::receive(const QByteArray& message) {
         return; // an error about a message without an id: nobody waits for it
     }
     const int id = idValue.toInt();
+    if (m_trace) {
+        const auto sent = m_sent.take(id);
+        fprintf(stderr, "bidi %10.3f reply %d %s after %.3f ms\n", m_clock.nsecsElapsed() / 1e6, id,
+                qPrintable(sent.first), (m_clock.nsecsElapsed() - sent.second) / 1e6);
+    }
     auto awaited = m_awaited.find(id);
     if (awaited == m_awaited.end()) {
         return;

@@ -2,6 +2,7 @@
 
 #include "DevToolsTransport.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -55,4 +56,9 @@ private:
     QHash<int, Reply> m_replies;
     QHash<int, bool> m_awaited; // ids sent and not yet answered; false once forgotten
     QString m_closeReason;
+    // With BQ_BIDI_TRACE set, every command's method and the time to its reply go to standard error
+    // (no parameters or results: they hold what the user typed).
+    bool m_trace = false;
+    QElapsedTimer m_clock;
+    QHash<int, std::pair<QString, qint64>> m_sent;
 };

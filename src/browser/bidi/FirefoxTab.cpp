@@ -34,7 +34,7 @@ void FirefoxTab::onEvent(const QString& method, const QJsonObject& params, bool 
                        method == QLatin1String("browsingContext.navigationAborted"))) {
         const QString navigation = params.value(QStringLiteral("navigation")).toString();
         m_finishedNavigations.insert(navigation);
-        if (navigation == m_navigation || m_navigation.isEmpty()) {
+        if (navigation == m_navigation || (m_navigation.isEmpty() && m_navigateReply == 0)) {
             m_navigating = false;
             m_navigation.clear();
         }
@@ -196,6 +196,16 @@ bool FirefoxTab::isVisible() {
 }
 
 bool FirefoxTab::isBusy(bool* okOut) {
+    if (m_navigateReply != 0) {
+        // A navigation that has not been answered has not even begun its new document.
+        if (!m_connection->ready(m_navigateReply, 0)) {
+            if (okOut) {
+                *okOut = !m_closed && m_connection->isOpen();
+            }
+            return true;
+        }
+        takeNavigateReply(m_connection->wait(std::exchange(m_navigateReply, 0), 0));
+    }
     QJsonArray state;
     const bool ok = pageState(&state);
     if (okOut) {
@@ -207,11 +217,29 @@ bool FirefoxTab::isBusy(bool* okOut) {
 
 bool FirefoxTab::navigate(const QByteArray& url) {
     flushDocuments(nullptr);
-    const auto reply = m_connection->call(QStringLiteral("browsingContext.navigate"),
-                                          {{kContext, m_context},
-                                           {QStringLiteral("url"), QString::fromUtf8(url)},
-                                           {QStringLiteral("wait"), QStringLiteral("none")}});
+    if (m_navigateReply != 0) {
+        m_connection->forget(m_navigateReply);
+        m_navigateReply = 0;
+    }
+    m_navigating = true;
+    m_navigation.clear();
+    m_finishedNavigations.clear();
+    const int id = m_connection->post(QStringLiteral("browsingContext.navigate"),
+                                      {{kContext, m_context},
+                                       {QStringLiteral("url"), QString::fromUtf8(url)},
+                                       {QStringLiteral("wait"), QStringLiteral("none")}});
+    // Firefox answers once the new document's response has begun, which a slow server may delay
+    // for long; a quick refusal (a malformed address) is still seen.
+    if (!m_connection->ready(id, 2000)) {
+        m_navigateReply = id;
+        return true;
+    }
+    return takeNavigateReply(m_connection->wait(id, 0));
+}
+
+bool FirefoxTab::takeNavigateReply(const BidiConnection::Reply& reply) {
     if (!reply.ok) {
+        m_navigating = false;
         return false;
     }
     const QString navigation = reply.result.value(QStringLiteral("navigation")).toString();

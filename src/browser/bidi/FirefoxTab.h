@@ -50,6 +50,8 @@ public:
 
 private:
     bool readFrames();
+    // Takes the answer to the last navigate; false when the browser refused it.
+    bool takeNavigateReply(const BidiConnection::Reply& reply);
     // [title, focus, visibility, readyState] of the top document; false when it cannot be asked.
     bool pageState(QJsonArray* state);
 
@@ -63,6 +65,7 @@ private:
     QSet<QString> m_prompts; // contexts showing a dialog
     QString m_navigation;    // the navigation this program started, until it loads or fails
     QSet<QString> m_finishedNavigations;
+    int m_navigateReply = 0; // a navigate not answered yet
     bool m_navigating = false;
     bool m_closed = false;
     bool m_timedOut = false;

@@ -1,12 +1,15 @@
 // Go's browser steps on a real browser: the three ways to open a page, starting a browser, waits.
 #include "ChromiumBrowserSet.h"
 #include "EventLoopWaiter.h"
-#include "LiveBrowser.h"
+#include "FirefoxBrowserSet.h"
+#include "LiveBackend.h"
 #include "OpenFormPage.h"
 #include "ScriptedReporter.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,16 +31,29 @@ struct RecordingHost : GoHost {
     }
 };
 
-class GoTest : public testing::Test {
+// Go on a browser set of one backend, whose browsers the test starts.
+class GoTest : public LiveTest {
 protected:
     void SetUp() override {
-        set = std::make_unique<ChromiumBrowserSet>(BrowserConfig{QStringLiteral("chromium"), {}}, data.path());
-        set->setHeadless(true);
-        set->setEndpointsEnabled(false);
+        if (GetParam() == Backend::Firefox) {
+            auto firefoxes =
+                std::make_unique<FirefoxBrowserSet>(QStringList(), data.path(), QStringLiteral("firefox-esr"));
+            firefoxes->setHeadless(true);
+            firefoxes->setEndpointsEnabled(false);
+            closeStarted = [s = firefoxes.get()] { s->closeStarted(); };
+            set = std::move(firefoxes);
+        } else {
+            auto chromiums =
+                std::make_unique<ChromiumBrowserSet>(BrowserConfig{QStringLiteral("chromium"), {}}, data.path());
+            chromiums->setHeadless(true);
+            chromiums->setEndpointsEnabled(false);
+            closeStarted = [s = chromiums.get()] { s->closeStarted(); };
+            set = std::move(chromiums);
+        }
         host.target = &fillTarget;
         timings.scale = 0.02;
     }
-    void TearDown() override { set->closeStarted(); }
+    void TearDown() override { closeStarted(); }
 
     bool go(const QByteArray& url, qint32 afterGoAction, int fillMode = 0) {
         return OpenFormPageInBrowser(url, afterGoAction, true, fillMode, *set, nullptr, fillTarget, host, waiter,
@@ -45,7 +61,8 @@ protected:
     }
 
     QTemporaryDir data;
-    std::unique_ptr<ChromiumBrowserSet> set;
+    std::unique_ptr<BrowserSet> set;
+    std::function<void()> closeStarted;
     FillTarget fillTarget;
     RecordingHost host;
     EventLoopWaiter waiter;
@@ -54,14 +71,15 @@ protected:
 };
 
 QByteArray formPage() {
-    return LiveBrowser::instance().page(
-        "/go.html", "<html><head><title>Go page</title></head><body><input name=\"q\"></body></html>");
+    return LiveBackend::page("/go.html",
+                             "<html><head><title>Go page</title></head><body><input name=\"q\"></body></html>");
 }
 
 } // namespace
 
-TEST_F(GoTest, SameTabNewTabAndNewWindow) {
-    REQUIRE_BROWSER();
+INSTANTIATE_LIVE_TESTS(GoTest);
+
+TEST_P(GoTest, SameTabNewTabAndNewWindow) {
     const QByteArray url = formPage();
     QString error;
     ASSERT_TRUE(set->startBrowser("about:blank", &error)) << error.toStdString();
@@ -97,8 +115,7 @@ TEST_F(GoTest, SameTabNewTabAndNewWindow) {
     EXPECT_TRUE(reporter.texts().isEmpty());
 }
 
-TEST_F(GoTest, StartsABrowserWhenNoneRunsAndAsksForNoFillWithoutAnAction) {
-    REQUIRE_BROWSER();
+TEST_P(GoTest, StartsABrowserWhenNoneRunsAndAsksForNoFillWithoutAnAction) {
     const QByteArray url = formPage();
     ASSERT_TRUE(go(url, 1, GoFillMode(0)));
     EXPECT_TRUE(host.fills.isEmpty());
@@ -108,23 +125,31 @@ TEST_F(GoTest, StartsABrowserWhenNoneRunsAndAsksForNoFillWithoutAnAction) {
     EXPECT_EQ(tabs[0]->url(), url);
 }
 
-TEST_F(GoTest, APageThatNeverFinishesLoadingEndsTheWaitsAtTheirLimits) {
-    REQUIRE_BROWSER();
+TEST_P(GoTest, APageThatNeverFinishesLoadingEndsTheWaitsAtTheirLimits) {
     QString error;
     ASSERT_TRUE(set->startBrowser("about:blank", &error)) << error.toStdString();
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(go(LiveBrowser::instance().originA() + "/never", 0));
+    ASSERT_TRUE(go(LiveBackend::originA() + "/never", 0));
     ASSERT_EQ(host.fills, QList<int>{0});
     EXPECT_TRUE(host.busyAtFill) << "the fill is asked for although the page still loads";
     // Both page waits ran to their limits (10 s and 5 s, scaled), then the pauses.
     EXPECT_GE(clock.elapsed(), timings.ms(500 + 10000 + 5000 + 2000));
 }
 
-TEST_F(GoTest, AMissingBrowserIsReportedNamingTheSetting) {
-    set = std::make_unique<ChromiumBrowserSet>(BrowserConfig{QStringLiteral("no-such-browser-bq"), {}}, data.path());
-    set->setEndpointsEnabled(false);
-    EXPECT_FALSE(go("http://127.0.0.1:1/", 0));
+TEST(GoWithoutBrowser, AMissingBrowserIsReportedNamingTheSetting) {
+    QTemporaryDir data;
+    FillTarget fillTarget;
+    RecordingHost host;
+    host.target = &fillTarget;
+    EventLoopWaiter waiter;
+    ScriptedReporter reporter;
+    GoTimings timings;
+    timings.scale = 0.02;
+    ChromiumBrowserSet set(BrowserConfig{QStringLiteral("no-such-browser-bq"), {}}, data.path());
+    set.setEndpointsEnabled(false);
+    EXPECT_FALSE(OpenFormPageInBrowser("http://127.0.0.1:1/", 0, true, 0, set, nullptr, fillTarget, host, waiter,
+                                       reporter, timings));
     ASSERT_EQ(reporter.count(), 1);
     EXPECT_EQ(reporter.reports()[0].caption, QStringLiteral("Error!"));
     EXPECT_TRUE(reporter.texts()[0].startsWith(QStringLiteral("Couldn't open the browser.\n")));

@@ -7,7 +7,7 @@
 #include "EventLoopWaiter.h"
 #include "FieldText.h"
 #include "FillDocument.h"
-#include "LiveBrowser.h"
+#include "LiveBackend.h"
 #include "RecordingWaiter.h"
 #include "ScriptedReporter.h"
 #include "TestPage.h"
@@ -199,31 +199,25 @@ Outcome fillInMemory(const Shape& shape, bool inFrame, const AppSettings& settin
     return outcome;
 }
 
-QStringList pageLog(const std::shared_ptr<ChromiumTab>& tab, const QString& sessionId) {
-    auto c = tab->connection();
-    const auto reply = c->call(QStringLiteral("Runtime.evaluate"),
-                               {{QStringLiteral("expression"), QStringLiteral("JSON.stringify(__log)")},
-                                {QStringLiteral("returnByValue"), true}},
-                               sessionId);
+QStringList pageLog(LiveBackend& live, const TabPtr& tab, bool inFrame) {
     QStringList log;
-    const QByteArray json =
-        reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toString().toUtf8();
-    for (const QJsonValue& line : QJsonDocument::fromJson(json).array())
+    for (const QJsonValue& line :
+         QJsonDocument::fromJson(live.pageValue(tab, QStringLiteral("__log"), inFrame)).array())
         log.append(line.toString());
     return log;
 }
 
 // The page's own log is window.__log: the recorder's unless the page is quiet (no recorder, which
 // would listen), when the page may keep one of its own.
-Outcome fillLive(const Shape& shape, int n, bool inFrame, const AppSettings& settings, bool quiet = false) {
-    LiveBrowser& live = LiveBrowser::instance();
+Outcome fillLive(LiveBackend& live, const Shape& shape, int n, bool inFrame, const AppSettings& settings,
+                 bool quiet = false) {
     const QByteArray name = QByteArray(quiet ? "/quiet" : "/exact") + QByteArray::number(n) + (inFrame ? "-frame" : "");
     const QByteArray fields =
-        live.page(name + "-fields.html", "<html><body>" + (quiet ? QByteArray() : kRecorder) + shape.body +
-                                             (quiet ? "<script>window.__log = window.__log || [];</script>" : "") +
-                                             "</body></html>");
-    const QByteArray url = inFrame ? live.page(name + ".html", "<html><body><iframe src=\"{L}" + name +
-                                                                   "-fields.html\"></iframe></body></html>")
+        LiveBackend::page(name + "-fields.html",
+                          "<html><body>" + (quiet ? QByteArray() : kRecorder) + shape.body +
+                              (quiet ? "<script>window.__log = window.__log || [];</script>" : "") + "</body></html>");
+    const QByteArray url = inFrame ? LiveBackend::page(name + ".html", "<html><body><iframe src=\"{L}" + name +
+                                                                           "-fields.html\"></iframe></body></html>")
                                    : fields;
     Outcome outcome;
     auto tab = live.open(url);
@@ -233,35 +227,28 @@ Outcome fillLive(const Shape& shape, int n, bool inFrame, const AppSettings& set
     EventLoopWaiter waiter;
     DocumentPtr document = tab->document();
     if (!document) {
-        LiveBrowser::close(tab);
+        live.close(tab);
         return outcome;
     }
     const FillResult result = FillDocument(*document, shape.form, shape.mode, FillContext{settings, reporter, waiter});
     outcome.submitted = result.submitted();
     outcome.messages = reporter.lines();
-    QString session;
-    if (inFrame) {
-        const ChromiumTab::Frame* top = tab->frame(tab->targetId());
-        const ChromiumTab::Frame* frame = top && !top->children.isEmpty() ? tab->frame(top->children.first()) : nullptr;
-        session = frame ? frame->sessionId : QString();
-    } else {
-        const auto attached =
-            tab->connection()->call(QStringLiteral("Target.attachToTarget"),
-                                    {{QStringLiteral("targetId"), tab->targetId()}, {QStringLiteral("flatten"), true}});
-        session = attached.result.value(QStringLiteral("sessionId")).toString();
-    }
-    outcome.log = pageLog(tab, session);
+    outcome.log = pageLog(live, tab, inFrame);
     FieldList captured;
     CaptureDocument(*tab->document(), settings, captured);
     outcome.fields = FieldLines(captured);
-    LiveBrowser::close(tab);
+    live.close(tab);
     return outcome;
 }
 
+class ExactFill : public LiveTest {};
+
 } // namespace
 
-TEST(ExactFill, HandlersThatChangeThePageGiveTheResultOfAFillThatWaitsForEveryStep) {
-    REQUIRE_BROWSER();
+INSTANTIATE_LIVE_TESTS(ExactFill);
+
+TEST_P(ExactFill, HandlersThatChangeThePageGiveTheResultOfAFillThatWaitsForEveryStep) {
+    REQUIRE_LIVE_BROWSER();
     const QList<Shape> all = shapes();
     for (int n = 0; n < all.size(); ++n) {
         const Shape& shape = all[n];
@@ -270,11 +257,11 @@ TEST(ExactFill, HandlersThatChangeThePageGiveTheResultOfAFillThatWaitsForEverySt
             AppSettings settings;
             shape.settings(settings);
             const Outcome expected = fillInMemory(shape, inFrame, settings);
-            const Outcome live = fillLive(shape, n, inFrame, settings);
-            EXPECT_EQ(live.log, expected.log);
-            EXPECT_EQ(live.fields, expected.fields);
-            EXPECT_EQ(live.messages, expected.messages);
-            EXPECT_EQ(live.submitted, expected.submitted);
+            const Outcome got = fillLive(live(), shape, n, inFrame, settings);
+            EXPECT_EQ(got.log, expected.log);
+            EXPECT_EQ(got.fields, expected.fields);
+            EXPECT_EQ(got.messages, expected.messages);
+            EXPECT_EQ(got.submitted, expected.submitted);
         }
     }
 }
@@ -282,8 +269,8 @@ TEST(ExactFill, HandlersThatChangeThePageGiveTheResultOfAFillThatWaitsForEverySt
 // Pages where nothing of the page's own listens: the fill may carry out text and list writes after
 // the clicks there (nothing can see the order), and must still leave every field as the step-by-step
 // fill does, also where a message interrupts the run, a box is disabled or sits in a label.
-TEST(ExactFill, QuietPagesEndAsTheStepByStepFillLeavesThem) {
-    REQUIRE_BROWSER();
+TEST_P(ExactFill, QuietPagesEndAsTheStepByStepFillLeavesThem) {
+    REQUIRE_LIVE_BROWSER();
     const QByteArray body = R"(<form><div><input name="a"><input type="checkbox" name="b"><input name="c" value="old">
 <input type="radio" name="r" value="1"><input type="radio" name="r" value="2" checked>
 <select name="s"><option>x</option><option>y</option><option>z</option></select>
@@ -319,9 +306,9 @@ TEST(ExactFill, QuietPagesEndAsTheStepByStepFillLeavesThem) {
             AppSettings settings;
             shape.settings(settings);
             const Outcome expected = fillInMemory(shape, inFrame, settings);
-            const Outcome live = fillLive(shape, n++, inFrame, settings, true);
-            EXPECT_EQ(live.fields, expected.fields);
-            EXPECT_EQ(live.messages, expected.messages);
+            const Outcome got = fillLive(live(), shape, n++, inFrame, settings, true);
+            EXPECT_EQ(got.fields, expected.fields);
+            EXPECT_EQ(got.messages, expected.messages);
         }
     }
 }
@@ -329,8 +316,8 @@ TEST(ExactFill, QuietPagesEndAsTheStepByStepFillLeavesThem) {
 // A script of the page that reads the fields when a box is clicked or a field changes sees what the
 // step-by-step fill has written by then, wherever it listens from: writes are never moved where a
 // script of the page could see it.
-TEST(ExactFill, AClickListenerThatReadsAFieldSeesTheStepByStepValue) {
-    REQUIRE_BROWSER();
+TEST_P(ExactFill, AClickListenerThatReadsAFieldSeesTheStepByStepValue) {
+    REQUIRE_LIVE_BROWSER();
     const QByteArray fields = R"(<input name="first"><input type="hidden" name="h"><input type="checkbox" name="box">
 <select name="list"><option>a</option><option>b</option></select><input name="last">
 <script>window.__log = [];
@@ -370,56 +357,69 @@ const read = () => __log.push(document.getElementsByName('first')[0].value + '|'
         for (const bool inFrame : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (inFrame ? ", in a frame of another site" : ""));
             const Shape shape{c.what, c.page, nullptr, form};
-            const Outcome live = fillLive(shape, n++, inFrame, AppSettings(), true);
-            EXPECT_EQ(live.log, c.seen);
+            const Outcome got = fillLive(live(), shape, n++, inFrame, AppSettings(), true);
+            EXPECT_EQ(got.log, c.seen);
         }
     }
 }
 
-TEST(ExactFill, ATabThatClosesOrWhoseRendererDiesEndsTheFillWithTheReason) {
-    REQUIRE_BROWSER();
-    LiveBrowser& live = LiveBrowser::instance();
-    const QByteArray url = live.page("/ends.html", "<html><body><input name=\"user\"></body></html>");
+// The ways a tab ends under a fill: each ends the fill at once with the reason, and nothing is
+// reported as submitted.
+enum class TabEnd { Closed, RendererDied, BrowserDied };
+
+void expectTheFillEnds(LiveBackend& live, TabEnd end, const QString& failure) {
+    const QByteArray url = LiveBackend::page("/ends.html", "<html><body><input name=\"user\"></body></html>");
     const FormRecord form = Form({Field("text", "user", "ann")});
-    const struct {
-        const char* what;
-        QString method;
-        QString failure;
-    } cases[] = {
-        {"closed", QStringLiteral("Target.closeTarget"), QStringLiteral("the tab was closed")},
-        {"renderer died", QStringLiteral("Page.crash"), QStringLiteral("the page's renderer has died")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto tab = live.open(url);
-        ASSERT_TRUE(tab);
-        DocumentPtr document = tab->document();
-        ASSERT_TRUE(document);
-        ASSERT_EQ(document->count(ElementTag::Input), 1);
-        auto connection = tab->connection();
-        if (c.method == QLatin1String("Page.crash")) {
-            const QString session =
-                connection
-                    ->call(QStringLiteral("Target.attachToTarget"),
-                           {{QStringLiteral("targetId"), tab->targetId()}, {QStringLiteral("flatten"), true}})
-                    .result.value(QStringLiteral("sessionId"))
-                    .toString();
-            connection->forget(connection->post(c.method, {}, session));
-        } else {
-            connection->call(c.method, {{QStringLiteral("targetId"), tab->targetId()}});
-        }
-        LiveBrowser::waitUntil([&] { return !tab->failure().isEmpty(); }, 5000);
-        AppSettings settings;
-        ScriptedReporter reporter;
-        EventLoopWaiter waiter;
-        QElapsedTimer clock;
-        clock.start();
-        const FillResult result =
-            FillDocument(*document, form, FillModeFillSubmit, FillContext{settings, reporter, waiter});
-        EXPECT_EQ(result.failure, c.failure);
-        EXPECT_FALSE(result.submitted());
-        EXPECT_LT(clock.elapsed(), 5000); // at once, not after the browser's time to answer
-        if (c.method != QLatin1String("Target.closeTarget"))
-            LiveBrowser::close(tab);
+    TabPtr tab = live.open(url);
+    ASSERT_TRUE(tab);
+    DocumentPtr document = tab->document();
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->count(ElementTag::Input), 1);
+    if (end == TabEnd::Closed) {
+        live.close(tab);
+    } else if (end == TabEnd::BrowserDied) {
+        live.kill();
+    } else {
+        auto chromium = std::static_pointer_cast<ChromiumTab>(tab);
+        auto connection = chromium->connection();
+        const QString session =
+            connection
+                ->call(QStringLiteral("Target.attachToTarget"),
+                       {{QStringLiteral("targetId"), chromium->targetId()}, {QStringLiteral("flatten"), true}})
+                .result.value(QStringLiteral("sessionId"))
+                .toString();
+        connection->forget(connection->post(QStringLiteral("Page.crash"), {}, session));
     }
+    ASSERT_TRUE(LiveBackend::waitUntil([&] { return !tab->failure().isEmpty(); }, 10000));
+    AppSettings settings;
+    ScriptedReporter reporter;
+    EventLoopWaiter waiter;
+    QElapsedTimer clock;
+    clock.start();
+    const FillResult result =
+        FillDocument(*document, form, FillModeFillSubmit, FillContext{settings, reporter, waiter});
+    EXPECT_EQ(result.failure, failure);
+    EXPECT_FALSE(result.submitted());
+    EXPECT_LT(clock.elapsed(), 5000); // at once, not after the browser's time to answer
+    if (end == TabEnd::RendererDied) {
+        live.close(tab);
+    }
+}
+
+TEST_P(ExactFill, ATabThatClosesEndsTheFillWithTheReason) {
+    REQUIRE_LIVE_BROWSER();
+    expectTheFillEnds(live(), TabEnd::Closed, QStringLiteral("the tab was closed"));
+}
+
+TEST_P(ExactFill, ATabWhoseRendererDiesEndsTheFillWithTheReason) {
+    if (GetParam() == Backend::Firefox) {
+        GTEST_SKIP() << "WebDriver BiDi has no command that ends a tab's content process";
+    }
+    REQUIRE_LIVE_BROWSER();
+    expectTheFillEnds(live(), TabEnd::RendererDied, QStringLiteral("the page's renderer has died"));
+}
+
+TEST_P(ExactFill, ATabWhoseBrowserDiesEndsTheFillWithTheReason) {
+    REQUIRE_LIVE_BROWSER();
+    expectTheFillEnds(live(), TabEnd::BrowserDied, QStringLiteral("the browser has closed"));
 }

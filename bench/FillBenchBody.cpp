@@ -1,0 +1,201 @@
+#include "FillBenchBody.h"
+
+#include "CaptureDocument.h"
+#include "EventLoopWaiter.h"
+#include "FillDocument.h"
+#include "Reporter.h"
+#include "TestHttpServer.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kSettleMs = 250;
+
+// A form as pages lay them out: one labelled field per row.
+QByteArray fieldsHtml(int count, const QByteArray& prefix) {
+    QByteArray html;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = prefix + QByteArray::number(i);
+        html += "<div><label for=\"" + id + "\">Field " + id + "</label> ";
+        switch (i % 3) {
+        case 0:
+            html += "<input type=\"text\" id=\"" + id + "\" name=\"n" + id + "\">";
+            break;
+        case 1:
+            html += "<input type=\"checkbox\" id=\"" + id + "\" name=\"n" + id + "\">";
+            break;
+        default:
+            html += "<select id=\"" + id + "\" name=\"n" + id +
+                    "\"><option>a</option><option>b</option><option>c</option></select>";
+        }
+        html += "</div>";
+    }
+    return html;
+}
+
+// What real pages listen with, none of which changes a field.
+struct Listeners {
+    const char* name;
+    QByteArray form;   // attributes of the form element
+    QByteArray script; // run after the fields
+};
+
+const Listeners kListeners[] = {
+    {"quiet", "", ""},
+    // A framework's listeners on its root, for everything the user does.
+    {"root", "",
+     "<script>const root = document.body; let seen = 0;"
+     "for (const t of ['click', 'input', 'change']) root.addEventListener(t, (e) => { seen += e.target ? 1 : 0; });"
+     "</script>"},
+    {"onsubmit", " onsubmit=\"return true\"", ""},
+    // A change handler on every field that does nothing.
+    {"per-element", "",
+     "<script>for (const e of document.querySelectorAll('input, select')) e.addEventListener('change', () => {});"
+     "</script>"},
+};
+
+QByteArray pagePath(const char* layout, const Listeners& l) {
+    return QByteArray("/") + layout + "-" + l.name + ".html";
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+// Loaded, and then idle: the browser lays out and paints a large page for a while after it says it
+// has loaded, and whichever command comes first would wait for that. A user's hot key comes later.
+void waitLoaded(Tab& tab) {
+    for (int i = 0; i < 500 && tab.isBusy(); ++i) {
+        EventLoopWaiter::WaitWithEvents(10);
+    }
+    EventLoopWaiter::WaitWithEvents(kSettleMs);
+}
+
+// The form a user would have saved from the page: every field given a new value.
+FormRecord formFor(const FieldList& captured) {
+    FormRecord form;
+    form.fields = captured;
+    for (FormField& field : form.fields) {
+        if (field.type == "checkbox") {
+            field.value = "checked";
+        } else if (field.type == "select") {
+            field.value = "b";
+            field.valueNumber = 1;
+        } else {
+            field.value = "filled " + field.id;
+        }
+    }
+    return form;
+}
+
+} // namespace
+
+const QString kFloorRead = QStringLiteral("Array.from(document.querySelectorAll('input, select, textarea'), (e) => "
+                                          "[e.id, e.name, e.type, e.value, e.checked, "
+                                          "e.selectedIndex, e.options ? Array.from(e.options, (o) => o.text) : []])");
+const QString kFloorWrite = QStringLiteral(
+    "for (const e of document.querySelectorAll('input, select, textarea')) {"
+    "  if (e.type === 'checkbox') e.checked = true; else if (e.tagName === 'SELECT') e.selectedIndex = 1;"
+    "  else e.value = 'filled ' + e.id;"
+    "  e.dispatchEvent(new Event('input', {bubbles: true})); e.dispatchEvent(new Event('change', {bubbles: true})); }"
+    "true");
+
+void serveFillBenchPages(TestHttpServer& server, const QByteArray& origin) {
+    for (const Listeners& l : kListeners) {
+        server.setPage(pagePath("big", l), "<html><head><title>Big</title></head><body><form" + l.form + ">" +
+                                               fieldsHtml(1000, "f") + "</form>" + l.script + "</body></html>");
+        QByteArray frames = "<html><head><title>Frames</title></head><body>";
+        for (int f = 0; f < 10; ++f) {
+            const QByteArray prefix = "g" + QByteArray::number(f) + "x";
+            const QByteArray frame = QByteArray("/frame-") + l.name + QByteArray::number(f) + ".html";
+            server.setPage(frame, "<html><body><form" + l.form + ">" + fieldsHtml(100, prefix) + "</form>" + l.script +
+                                      "</body></html>");
+            frames += "<iframe src=\"" + origin + frame + "\"></iframe>";
+        }
+        server.setPage(pagePath("frames", l), frames + "</body></html>");
+    }
+    server.setPage("/big5000-change.html",
+                   "<html><head><title>Big</title></head><body><form>" + fieldsHtml(5000, "f") +
+                       "</form><script>document.addEventListener('change', () => {});</script></body></html>");
+}
+
+void runFillBench(FillBenchBackend& backend, const QByteArray& origin, int runs) {
+    printf("%-22s %8s %8s %6s | %8s %8s %8s %6s %6s\n", "page", "capture", "floor", "ratio", "fill", "fill-nc", "floor",
+           "ratio", "nc");
+
+    SilentReporter reporter;
+    EventLoopWaiter waiter;
+    QList<QByteArray> paths;
+    for (const char* layout : {"big", "frames"}) {
+        for (const Listeners& l : kListeners) {
+            paths.append(pagePath(layout, l));
+        }
+    }
+    paths.append("/big5000-change.html");
+    const QByteArray only = qgetenv("BQ_BENCH_ONLY");
+    for (const QByteArray& path : std::as_const(paths)) {
+        if (!only.isEmpty() && path != only) {
+            continue;
+        }
+        const QByteArray url = origin + path;
+        TabPtr tab = backend.browser().openTab("about:blank", false);
+        if (!tab) {
+            fprintf(stderr, "%s: no tab\n", path.constData());
+            continue;
+        }
+        tab->navigate(url);
+        waitLoaded(*tab);
+
+        QList<double> ours, floor, fills, fillsNoClick, floorFills;
+        FieldList captured;
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer clock;
+            clock.start();
+            FieldList buffer;
+            DocumentPtr document = tab->document();
+            CaptureDocument(*document, AppSettings(), buffer);
+            ours.append(clock.nsecsElapsed() / 1e6);
+            captured = buffer;
+            floor.append(backend.floor(tab, kFloorRead));
+        }
+        const FormRecord form = formFor(captured);
+        for (int r = 0; r < runs; ++r) {
+            for (int variant = 0; variant < 3; ++variant) {
+                tab->navigate(url);
+                waitLoaded(*tab);
+                if (variant == 2) {
+                    floorFills.append(backend.floor(tab, kFloorWrite));
+                    continue;
+                }
+                AppSettings settings;
+                settings.useOnClickMethod = variant == 0; // the default: each box and list is clicked too
+                QElapsedTimer clock;
+                clock.start();
+                DocumentPtr document = tab->document();
+                FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
+                document->flush();
+                (variant == 0 ? fills : fillsNoClick).append(clock.nsecsElapsed() / 1e6);
+            }
+        }
+        const double floorFill = median(floorFills);
+        printf("%-22s %8.1f %8.1f %6.2f | %8.1f %8.1f %8.1f %6.2f %6.2f\n", path.constData(), median(ours),
+               median(floor), median(ours) / median(floor), median(fills), median(fillsNoClick), floorFill,
+               median(fills) / floorFill, median(fillsNoClick) / floorFill);
+        if (path.endsWith("-quiet.html")) {
+            backend.afterQuietRow(path, url, median(fills), median(fillsNoClick));
+        }
+        fflush(stdout);
+        backend.closeTab(tab);
+    }
+    printf("all times include finding the frames and making a world per frame (the tab is attached beforehand);\n"
+           "each run starts %d ms after the page has loaded\n",
+           kSettleMs);
+    printf("fill: the program's defaults (check boxes and lists clicked after writing); fill-nc: without the clicks\n");
+    printf("quiet: no script of the page's own; root: click, input and change listeners on the body; onsubmit: an\n"
+           "inline submit handler; per-element: a change handler on every field; all of them change no field, so\n"
+           "every fill goes in one script per frame whatever listens (the page checks the prediction as it goes)\n");
+}
