@@ -410,14 +410,22 @@ protected:
 
     // Types the page's address into the browser window and waits until the page has loaded, shows
     // its title in the window and has run its scripts.
+    // A browser that has only just shown its window may not take typing yet: the address is typed
+    // again until the page is asked for.
     bool openPage(const QByteArray& browserWindow) {
-        if (!activate(browserWindow))
-            return false;
         const int served = m_server.pagesServed();
-        xdo({"key", "ctrl+l"});
-        xdo({"type", "--delay", "15", QString("http://127.0.0.1:%1/login.html").arg(m_server.port())});
-        xdo({"key", "Return"});
-        if (!waitFor([&] { return m_server.pagesServed() > served; }, 60000)) {
+        QElapsedTimer t;
+        t.start();
+        bool asked = false;
+        while (!asked && t.elapsed() < 60000) {
+            if (!activate(browserWindow))
+                return false;
+            xdo({"key", "ctrl+l"});
+            xdo({"type", "--delay", "15", QString("http://127.0.0.1:%1/login.html").arg(m_server.port())});
+            xdo({"key", "Return"});
+            asked = waitFor([&] { return m_server.pagesServed() > served; }, 10000);
+        }
+        if (!asked) {
             ADD_FAILURE() << "the browser never asked for the page; the window shows "
                           << xdo({"getwindowname", browserWindow}).data();
             return false;
