@@ -120,8 +120,9 @@ private:
         const QList<QByteArray> request = head.left(head.indexOf('\r')).split(' ');
         buffer->remove(0, headerEnd + 4 + length);
         const QByteArray method = request.value(0), target = request.value(1);
-        const QByteArray path = target.left(target.indexOf('?'));
-        const int report = target.mid(target.indexOf('?') + 1).toInt();
+        const qsizetype query = target.indexOf('?');
+        const QByteArray path = query < 0 ? target : target.left(query);
+        const int report = query < 0 ? 0 : target.mid(query + 1).toInt();
         QByteArray reply = "<!doctype html><title>Done</title>Thank you", type = "text/html";
         int status = 200;
         {
@@ -428,6 +429,7 @@ protected:
         if (!asked) {
             ADD_FAILURE() << "the browser never asked for the page; the window shows "
                           << xdo({"getwindowname", browserWindow}).data();
+            screenshot("failure.png", {});
             return false;
         }
         if (!waitFor([&] { return !m_server.focused().isEmpty(); }, 60000)) {
