@@ -9,6 +9,7 @@
 #include "AppStorage.h"
 #include "CMainWindow.h"
 #include "CWindowSavedNewItem.h"
+#include "FileIo.h"
 #include "FormDialogs.h"
 #include "FormsCodec.h"
 #include "MessageBoxes.h"
@@ -47,9 +48,9 @@ void writeForms(const QString& path, int n) {
                                          "id" + QByteArray::number(f)});
         forms.appendForm(std::move(form));
     }
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(EncodePlainForms(forms));
+    // Written as the program writes it (owner-only), as the file of a data folder always is.
+    int code = 0;
+    WriteFileAtomically(path, EncodePlainForms(forms), &code);
 }
 
 // Prints what the program would show, so that a failing start explains itself.
@@ -187,6 +188,8 @@ Figures measure(const QString& self, int n, qint64* fileBytes) {
         exit.append(parts.value(1).toDouble());
         startPeak.append(parts.value(2).toDouble());
         peak.append(parts.value(3).toDouble());
+        // A save over an earlier run's identical output would only compare it.
+        QFile::remove(data.filePath(QStringLiteral("out.dat")));
         const Run load = runProcess({QStringLiteral(BQ_FORMS_TOOL), QStringLiteral("export"), formsPath,
                                      data.filePath(QStringLiteral("out.dat"))},
                                     false);

@@ -120,6 +120,12 @@ check_manpages() {
         done
         grep -q -- "--version" <<<"$text" || fail "man $page does not give --version"
     done
+    # The program's page describes every option its --help lists.
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$usr/share/man/man1/bramblequill.1.gz" 2>/dev/null)
+    local option
+    for option in $(env -u DISPLAY "$usr/bin/bramblequill" --help | grep -o -- '--[a-z-]*' | sort -u); do
+        grep -q -E -- "^ +$option( |,|$)|, $option( |$)" <<<"$text" || fail "man bramblequill does not describe $option"
+    done
     # The tool's page describes every command and option the tool itself lists.
     text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$usr/share/man/man1/bramblequill-forms.1.gz" 2>/dev/null)
     local commands word

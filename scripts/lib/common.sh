@@ -8,7 +8,7 @@ BQ_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-websockets-dev libgl-dev libxcb1-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
-    chromium firefox-esr xvfb xauth openbox trayer xdotool x11-utils
+    chromium firefox-esr xvfb xauth openbox trayer xdotool x11-utils dbus-daemon libglib2.0-bin
     clang-14 libclang-rt-14-dev clang-format
     qt6-svg-dev desktop-file-utils appstream man-db file dpkg-dev lintian
 )

@@ -31,6 +31,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -138,6 +139,9 @@ void CMainWindow::InitMainWindow() {
         m_secondStartPending = false;
         QMetaObject::invokeMethod(this, &CMainWindow::onSecondStart, Qt::QueuedConnection);
     }
+    if (const auto command = std::exchange(m_pendingCommand, std::nullopt))
+        QMetaObject::invokeMethod(
+            this, [this, command] { runHotKeyCommand(*command); }, Qt::QueuedConnection);
 }
 
 void CMainWindow::placeWindow() {
@@ -736,6 +740,29 @@ int CMainWindow::forcedFormIndex() const {
 }
 
 void CMainWindow::onHotKey(int id) {
+    switch (id) {
+    case HotKeySaveId:
+        runHotKeyCommand(HotKeyCommand::SaveForm);
+        break;
+    case HotKeyFillId:
+        runHotKeyCommand(HotKeyCommand::FillForm);
+        break;
+    case HotKeyFillSubmitId:
+        runHotKeyCommand(HotKeyCommand::FillAndSubmit);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainWindow::runHotKeyCommand(HotKeyCommand command) {
+    // A command handed over while the window is still being built (a start-up message is open)
+    // waits until it is complete, as the hot keys do, which are registered only then.
+    if (m_showCount == 0) {
+        if (!m_pendingCommand)
+            m_pendingCommand = command;
+        return;
+    }
     if (!m_webCommands)
         return;
     // Refused like the toolbar's and the tray's commands while a browser command or a batch submit
@@ -744,17 +771,15 @@ void CMainWindow::onHotKey(int id) {
         QApplication::beep();
         return;
     }
-    switch (id) {
-    case HotKeySaveId:
+    switch (command) {
+    case HotKeyCommand::SaveForm:
         m_webCommands->CaptureWebForm();
         break;
-    case HotKeyFillId:
+    case HotKeyCommand::FillForm:
         m_webCommands->FillWebForm(FillModeFill, forcedFormIndex());
         break;
-    case HotKeyFillSubmitId:
+    case HotKeyCommand::FillAndSubmit:
         m_webCommands->FillWebForm(FillModeFillSubmit, forcedFormIndex());
-        break;
-    default:
         break;
     }
 }

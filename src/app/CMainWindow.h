@@ -8,6 +8,7 @@
 #include "FormDialogs.h"
 #include "FormList.h"
 #include "GlobalHotKeys.h"
+#include "HotKeyCommand.h"
 #include "Reporter.h"
 
 #include <QHash>
@@ -16,6 +17,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CPage;
 class CWindowLeftPanel;
@@ -93,6 +95,9 @@ public:
     // of them could not be had.
     void registerHotKeys();
     void onHotKey(int id);
+    // What a hot key does, whichever way it came: a grab, the desktop's shortcut portal or a command
+    // handed over by a later start. The target is the browser tab in front.
+    void runHotKeyCommand(HotKeyCommand command);
     int forcedFormIndex() const;
     // Message 10003 of Go and the batch submit: fill with that form.
     void requestFill(int formIndex, FillMode mode);
@@ -194,6 +199,7 @@ private:
     bool m_browserCommandRunning = false;
     // A later start that came while this copy was still starting up.
     bool m_secondStartPending = false;
+    std::optional<HotKeyCommand> m_pendingCommand;
     // The program itself pressing or releasing toolbar buttons (not a user's press).
     bool m_settingButtons = false;
 };

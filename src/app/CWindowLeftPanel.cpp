@@ -6,6 +6,30 @@
 #include <algorithm>
 #include <numeric>
 
+namespace {
+
+// A form's item owns nothing: its text is the form's name, read from the list when the view asks,
+// so that a long list of forms costs no text and no stored values per item. The tree is rebuilt
+// whenever forms come or go; until then an index past the end shows nothing.
+class FormItem : public QTreeWidgetItem {
+public:
+    FormItem(const FormList& forms, int index) : QTreeWidgetItem(UserType), m_forms(forms), m_index(index) {}
+
+    QVariant data(int column, int role) const override {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+            return m_index < m_forms.count() ? QString::fromUtf8(m_forms.at(m_index).name.view()) : QString();
+        if (column == 0 && role == Qt::UserRole)
+            return int(EditorPage(m_index));
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    const FormList& m_forms;
+    const int m_index;
+};
+
+} // namespace
+
 CWindowLeftPanel::CWindowLeftPanel(QWidget* parent, const FormList& forms, std::function<int(PageNumber)> showPage)
     : QWidget(parent), m_forms(forms), m_showPage(std::move(showPage)) {
     setObjectName(QStringLiteral("Bramblequill"));
@@ -60,14 +84,14 @@ void CWindowLeftPanel::BuildNavigationTree(TreeVariant variant, bool sortFormsBy
         QTreeWidgetItem* list = addItem(nullptr, QStringLiteral("Forms list"), PageFormsList);
         if (variant != TreeVariant::Locked) {
             const int n = m_forms.count();
-            QStringList names;
-            names.reserve(n);
-            for (int i = 0; i < n; ++i)
-                names.append(QString::fromUtf8(m_forms.name(i)));
             QList<int> order(n);
             std::iota(order.begin(), order.end(), 0);
             if (sortFormsByName) {
                 // Only the tree is sorted; the forms keep their list order and page numbers.
+                QStringList names;
+                names.reserve(n);
+                for (int i = 0; i < n; ++i)
+                    names.append(QString::fromUtf8(m_forms.at(i).name.view()));
                 std::stable_sort(order.begin(), order.end(), [&names](int a, int b) {
                     return names.at(a).compare(names.at(b), Qt::CaseInsensitive) < 0;
                 });
@@ -76,8 +100,11 @@ void CWindowLeftPanel::BuildNavigationTree(TreeVariant variant, bool sortFormsBy
             QList<QTreeWidgetItem*> items;
             items.reserve(n);
             m_items.reserve(n + 3);
-            for (int i : order)
-                items.append(newItem(names.at(i), EditorPage(i)));
+            for (int i : order) {
+                auto* item = new FormItem(m_forms, i);
+                m_items.insert(EditorPage(i), item);
+                items.append(item);
+            }
             list->addChildren(items);
             list->setChildIndicatorPolicy(m_forms.isEmpty() ? QTreeWidgetItem::DontShowIndicatorWhenChildless
                                                             : QTreeWidgetItem::ShowIndicator);

@@ -23,6 +23,9 @@ public:
 
     // The tab the user is in: its document has the focus.
     virtual bool hasFocus() = 0;
+    // When the page last gained or lost the focus, in milliseconds since the epoch; 0 when unknown.
+    // Where the desktop cannot tell which window is in front, the tab the user was in last.
+    virtual double lastFocusedAt() { return 0; }
     // The tab is shown in its window (the active tab of a window that is not covered).
     virtual bool isVisible() = 0;
     // Loading: the document is not complete, or a navigation is in progress. *ok is false when

@@ -40,7 +40,7 @@ private:
         const ElementKeys keys = PrepareElementKeys(element, m_settings);
         return m_form.fieldsLinking == LinkById ? keys.id : keys.name;
     }
-    const QByteArray& fieldKey(const FormField& field) const {
+    const CompactText& fieldKey(const FormField& field) const {
         return m_form.fieldsLinking == LinkById ? field.id : field.name;
     }
 

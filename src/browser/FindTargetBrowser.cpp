@@ -64,6 +64,31 @@ QList<DesktopWindow> windowTable(DesktopWindows& windows) {
     return table;
 }
 
+// Where no window was chosen: the tab the user is in, else the one the user was in last. Of the tabs
+// with the focus now (more than one when several browsers each believe their window has it) the one
+// that gained it last; without any, the one whose page lost the focus last. Null when no page knows.
+TabPtr mostRecentlyFocusedTab(const QList<TabPtr>& tabs) {
+    QList<TabPtr> focused;
+    for (const TabPtr& tab : tabs) {
+        if (tab->hasFocus()) {
+            focused.append(tab);
+        }
+    }
+    if (focused.size() == 1) {
+        return focused.first();
+    }
+    TabPtr latest = focused.value(0);
+    double latestAt = 0;
+    for (const TabPtr& tab : focused.isEmpty() ? tabs : focused) {
+        const double at = tab->lastFocusedAt();
+        if (at > latestAt) {
+            latest = tab;
+            latestAt = at;
+        }
+    }
+    return latest;
+}
+
 } // namespace
 
 int BrowserKindOfExecutable(const QString& path) {
@@ -93,6 +118,8 @@ int BrowserKindOfTitle(const QByteArray& title) {
 bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWindows* windows,
                        const FillTarget& fillTarget, Reporter& reporter, BrowserTarget* target) {
     const bool seeWindows = windows && windows->available();
+    // Under Wayland the table holds only XWayland windows: the window in front may be missing.
+    const bool seeFront = seeWindows && windows->showsEveryWindow();
     const quint32 fillTargetWindow = fillTarget.window;
     if (purpose == BrowserPurpose::Fill && fillTarget.tab) {
         // Go and the batch know the very tab they opened.
@@ -108,41 +135,40 @@ bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWind
         }
     }
     DesktopWindow chosen;
-    if (seeWindows) {
-        // 1. The window given for this fill, else the one in front when it is a browser's.
-        if (purpose == BrowserPurpose::Fill && fillTargetWindow != 0) {
-            if (!windows->describe(fillTargetWindow, &chosen)) {
-                chosen = DesktopWindow();
-                chosen.handle = fillTargetWindow;
-            }
-        } else {
-            DesktopWindow front;
-            const quint32 foreground = windows->foregroundWindow();
-            if (foreground != 0 && windows->describe(foreground, &front) && front.visible && !front.title.isEmpty() &&
-                !front.desktop &&
-                (BrowserKindOfExecutable(front.executable) >= 0 || BrowserKindOfTitle(front.title) >= 0 ||
-                 browserKindOfWindowClass(front) >= 0)) {
-                chosen = front;
-            }
-            // 2. Else the topmost browser window, Chromium first, then Edge, then Chrome, then Firefox.
-            if (chosen.handle == 0) {
-                for (int kind : kSearchOrder) {
-                    const QString name = QLatin1String(kSearchedNames[kind]);
-                    for (const DesktopWindow& row : windowTable(*windows)) {
-                        if (row.executable.toUpper().contains(name) || browserKindOfWindowClass(row) == kind) {
-                            chosen = row;
-                            break;
-                        }
-                    }
-                    if (chosen.handle != 0) {
+    if (seeWindows && purpose == BrowserPurpose::Fill && fillTargetWindow != 0) {
+        // 1. The window given for this fill.
+        if (!windows->describe(fillTargetWindow, &chosen)) {
+            chosen = DesktopWindow();
+            chosen.handle = fillTargetWindow;
+        }
+    } else if (seeFront) {
+        // 1. Else the window in front when it is a browser's.
+        DesktopWindow front;
+        const quint32 foreground = windows->foregroundWindow();
+        if (foreground != 0 && windows->describe(foreground, &front) && front.visible && !front.title.isEmpty() &&
+            !front.desktop &&
+            (BrowserKindOfExecutable(front.executable) >= 0 || BrowserKindOfTitle(front.title) >= 0 ||
+             browserKindOfWindowClass(front) >= 0)) {
+            chosen = front;
+        }
+        // 2. Else the topmost browser window, Chromium first, then Edge, then Chrome, then Firefox.
+        if (chosen.handle == 0) {
+            for (int kind : kSearchOrder) {
+                const QString name = QLatin1String(kSearchedNames[kind]);
+                for (const DesktopWindow& row : windowTable(*windows)) {
+                    if (row.executable.toUpper().contains(name) || browserKindOfWindowClass(row) == kind) {
+                        chosen = row;
                         break;
                     }
                 }
+                if (chosen.handle != 0) {
+                    break;
+                }
             }
-            if (chosen.handle == 0) {
-                reportNotFound(purpose, reporter);
-                return false;
-            }
+        }
+        if (chosen.handle == 0) {
+            reportNotFound(purpose, reporter);
+            return false;
         }
     }
 
@@ -156,18 +182,24 @@ bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWind
     const QList<TabPtr> tabs = browsers.tabs();
 
     // 4. The tab of that window the user is in; else a visible tab the window's title names.
-    // A tab of another browser process than the window's is never taken for it.
+    // A tab of another browser process than the window's is never taken for it. Without a window,
+    // the tab the user is in or was in last, of any browser.
+    const bool windowChosen = chosen.handle != 0;
     const auto ofWindow = [&chosen](Tab& tab) {
-        return chosen.handle == 0 || chosen.pid == 0 || tab.browserPid() == 0 || tab.browserPid() == chosen.pid;
+        return chosen.pid == 0 || tab.browserPid() == 0 || tab.browserPid() == chosen.pid;
     };
     TabPtr taken;
-    for (const TabPtr& tab : tabs) {
-        if (ofWindow(*tab) && tab->hasFocus()) {
-            taken = tab;
-            break;
+    if (windowChosen) {
+        for (const TabPtr& tab : tabs) {
+            if (ofWindow(*tab) && tab->hasFocus()) {
+                taken = tab;
+                break;
+            }
         }
+    } else {
+        taken = mostRecentlyFocusedTab(tabs);
     }
-    if (!taken && seeWindows) {
+    if (!taken && windowChosen) {
         for (const TabPtr& tab : tabs) {
             const QByteArray title = tab->title();
             if (ofWindow(*tab) && !title.isEmpty() && chosen.title.contains(title) && tab->isVisible()) {
@@ -177,15 +209,15 @@ bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWind
         }
     }
     if (!taken) {
-        // Without windows to look at, this is the only sign that no page is open.
-        if (!seeWindows) {
+        // Without a window to go by, this is the only sign that no page is open.
+        if (!windowChosen) {
             reportNotFound(purpose, reporter);
         }
         return false;
     }
 
     // 5. The window comes to the front.
-    if (seeWindows && chosen.handle != 0) {
+    if (windowChosen) {
         windows->activate(chosen.handle);
     }
     target->tab = taken;

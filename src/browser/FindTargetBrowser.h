@@ -20,7 +20,9 @@ inline constexpr const char* kDisplayName = "Bramble Quill";
 // Decides which browser window the user means and which of its tabs shows the page: for a fill
 // with fillTarget set, that tab (or that window); otherwise the window in front when it is a browser's,
 // else the topmost browser window of the desktop; then its tab that has the focus, else a visible
-// tab whose title the window's title contains. windows may be null (no desktop to look at).
+// tab whose title the window's title contains. windows may be null (no desktop to look at). Where
+// the windows cannot tell which one is in front (none to look at, or a Wayland session), the tab of
+// any browser that has the focus, else the one that had it last.
 // False after having told the user why, except when no tab fits (then silently).
 bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWindows* windows,
                        const FillTarget& fillTarget, Reporter& reporter, BrowserTarget* target);

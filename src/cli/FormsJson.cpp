@@ -61,13 +61,16 @@ JsonWriter& JsonWriter::key(const char* name) {
     return *this;
 }
 
-JsonWriter& JsonWriter::string(const QByteArray& utf8) {
+JsonWriter& JsonWriter::string(QByteArrayView utf8) {
     separate();
     // Decoding replaces bytes that are not UTF-8, so the output is always valid JSON text. The
     // text is encoded back whole: a character outside the Basic Multilingual Plane is two UTF-16
     // units, which mean nothing one by one. Plain ASCII comes through that unchanged, so it skips it.
     const bool ascii = std::all_of(utf8.cbegin(), utf8.cend(), [](char c) { return uchar(c) < 0x80; });
-    const QByteArray valid = ascii ? utf8 : QString::fromUtf8(utf8).toUtf8();
+    QByteArray decoded;
+    if (!ascii)
+        decoded = QString::fromUtf8(utf8).toUtf8();
+    const QByteArrayView valid = ascii ? utf8 : QByteArrayView(decoded);
     static constexpr char kHex[] = "0123456789abcdef";
     m_text += '"';
     const char* run = valid.constData();

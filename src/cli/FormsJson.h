@@ -19,7 +19,9 @@ public:
     JsonWriter& beginArray();
     JsonWriter& endArray();
     JsonWriter& key(const char* name);
-    JsonWriter& string(const QByteArray& utf8);
+    JsonWriter& string(QByteArrayView utf8);
+    JsonWriter& string(const QByteArray& utf8) { return string(QByteArrayView(utf8)); }
+    JsonWriter& string(const CompactText& utf8) { return string(utf8.view()); }
     JsonWriter& number(qint64 n);
     JsonWriter& boolean(bool b);
     // The text not yet handed on: all of it when the writer has no stream.

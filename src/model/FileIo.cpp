@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -166,6 +167,52 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, int* error
         return false;
     }
     return true;
+}
+
+bool FileAlreadyHolds(const QString& path, qsizetype size, const std::function<bool(const BytePieceSink&)>& produce) {
+    // Not through a link: a write would put a file of its own in the link's place.
+    Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        (info.st_mode & 07777) != (S_IRUSR | S_IWUSR) || info.st_uid != ::geteuid() || qint64(info.st_size) != size)
+        return false;
+    // Sizes agree, so only the bytes can differ: compared a piece at a time, so that the whole
+    // file is never in memory beside the bytes to write.
+    QByteArray buffer;
+    qsizetype compared = 0;
+    const auto compare = [&](QByteArrayView piece) {
+        if (buffer.size() < piece.size())
+            buffer.resize(piece.size());
+        for (qsizetype done = 0; done < piece.size();) {
+            const ssize_t n = ::read(file.get(), buffer.data() + done, size_t(piece.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        compared += piece.size();
+        return std::memcmp(buffer.constData(), piece.data(), size_t(piece.size())) == 0;
+    };
+    if (!produce(compare) || compared != size)
+        return false;
+    char more;
+    if (::read(file.get(), &more, 1) != 0) // grown since the size was taken
+        return false;
+    // The bytes may still be only in memory (written by a run that died before its flush):
+    // flushing a file that is already on the disk costs next to nothing.
+    return ::fsync(file.get()) == 0;
+}
+
+bool FileAlreadyHolds(const QString& path, const QByteArray& data) {
+    return FileAlreadyHolds(path, data.size(), [&](const BytePieceSink& sink) {
+        constexpr qsizetype kPiece = qsizetype(1) << 20;
+        for (qsizetype at = 0; at < data.size(); at += kPiece) {
+            if (!sink(QByteArrayView(data).sliced(at, std::min(kPiece, data.size() - at))))
+                return false;
+        }
+        return true;
+    });
 }
 
 bool RenameFileDurably(const QString& from, const QString& to, int* errorCode) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // Whole-file reads and atomic, owner-only writes for the program's files.
 //
@@ -15,6 +16,15 @@ enum class ReadResult { Ok, Missing, Failed };
 // errorCode receives the system's error number (errno).
 ReadResult ReadWholeFile(const QString& path, QByteArray* data, int* errorCode);
 bool WriteFileAtomically(const QString& path, const QByteArray& data, int* errorCode);
+
+// Whether the file is a regular, owner-only file (as WriteFileAtomically leaves it) that holds
+// exactly these bytes, so that writing them again would change nothing. Anything it cannot read
+// counts as different.
+bool FileAlreadyHolds(const QString& path, const QByteArray& data);
+// The same for `size` bytes that `produce` hands, a piece at a time, to the sink it is given (and
+// stops handing on once the sink returns false), so that they need not be held whole.
+using BytePieceSink = std::function<bool(QByteArrayView)>;
+bool FileAlreadyHolds(const QString& path, qsizetype size, const std::function<bool(const BytePieceSink&)>& produce);
 
 // Renames from over to and flushes the folder, so that the new name survives a power loss.
 bool RenameFileDurably(const QString& from, const QString& to, int* errorCode);

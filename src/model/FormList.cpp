@@ -2,11 +2,11 @@
 
 #include <atomic>
 
-QString FoldedName(const QByteArray& name) {
+QString FoldedName(QByteArrayView name) {
     return QString::fromUtf8(name).toCaseFolded();
 }
 
-bool NamesEqualIgnoringCase(const QByteArray& a, const QByteArray& b) {
+bool NamesEqualIgnoringCase(QByteArrayView a, QByteArrayView b) {
     return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
 }
 
@@ -34,7 +34,7 @@ int FormList::appendForm(FormRecord record) {
     m_forms.append(std::move(record));
     const int i = count() - 1;
     if (!m_indexStale)
-        indexName(i, FoldedName(m_forms.at(i).name));
+        indexName(i, FoldedName(m_forms.at(i).name.view()));
     return i;
 }
 
@@ -181,5 +181,5 @@ void FormList::rebuildIndexIfStale() const {
     m_firstByName.reserve(m_forms.size());
     m_indexStale = false;
     for (int i = 0; i < count(); ++i)
-        const_cast<FormList*>(this)->indexName(i, FoldedName(m_forms.at(i).name));
+        const_cast<FormList*>(this)->indexName(i, FoldedName(m_forms.at(i).name.view()));
 }

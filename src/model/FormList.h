@@ -1,19 +1,22 @@
 #pragma once
 
+#include "CompactText.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <initializer_list>
 
-// One field of a saved form. Strings are the bytes taken from the page, kept as they are.
+// One field of a saved form. Strings are the bytes taken from the page, kept as they are. A list
+// holds millions of fields, hence the compact texts.
 struct FormField {
-    QByteArray type;
-    QByteArray name;
-    QByteArray value;
+    CompactText type;
+    CompactText name;
+    CompactText value;
     QList<QByteArray> options; // select fields captured with the full list only
     qint32 valueNumber = -1;   // select fields: index of the chosen option
-    QByteArray id;
+    CompactText id;
 
     bool operator==(const FormField&) const = default;
 };
@@ -24,9 +27,9 @@ enum FillAction : qint32 { FillActionNone = 0, FillActionFill = 1, FillActionFil
 enum FieldsLinking : qint32 { LinkByName = 0, LinkByOrder = 1, LinkById = 2 };
 
 struct FormRecord {
-    QByteArray name;
-    QByteArray title;
-    QByteArray url;
+    CompactText name;
+    CompactText title;
+    CompactText url;
     qint32 fillAction = FillActionFill;
     qint32 fieldsLinking = LinkByName;
     FieldList fields;
@@ -35,8 +38,8 @@ struct FormRecord {
 };
 
 // Names are compared ignoring letter case on the decoded text.
-QString FoldedName(const QByteArray& name);
-bool NamesEqualIgnoringCase(const QByteArray& a, const QByteArray& b);
+QString FoldedName(QByteArrayView name);
+bool NamesEqualIgnoringCase(QByteArrayView a, QByteArrayView b);
 
 class FormList;
 // The "_*" rule: appends "_*" while the name equals, ignoring case, a name in any of the lists.
@@ -91,15 +94,16 @@ class FormList {
 public:
     int count() const { return int(m_forms.size()); }
     bool isEmpty() const { return m_forms.isEmpty(); }
+    void reserve(qsizetype n) { m_forms.reserve(n); }
 
     const FormRecord& at(int i) const { return m_forms.at(i); }
     const QList<FormRecord>& forms() const { return m_forms; }
 
     // Everything but the name may be changed in place.
-    QByteArray name(int i) const { return m_forms.at(i).name; }
+    QByteArray name(int i) const { return m_forms.at(i).name.toByteArray(); }
     void setName(int i, const QByteArray& name);
-    QByteArray& title(int i) { return m_forms[i].title; }
-    QByteArray& url(int i) { return m_forms[i].url; }
+    CompactText& title(int i) { return m_forms[i].title; }
+    CompactText& url(int i) { return m_forms[i].url; }
     qint32& fillAction(int i) { return m_forms[i].fillAction; }
     qint32& fieldsLinking(int i) { return m_forms[i].fieldsLinking; }
     FieldList& fields(int i) { return m_forms[i].fields; }

@@ -47,20 +47,20 @@ constexpr qsizetype kMinFieldRecordBytes = 3 * 4 + 4 + 4;
 // Reads a form record; the name is taken as it stands.
 inline FormRecord ReadFormRecord(ByteReader& r, bool withLinking = true) {
     FormRecord form;
-    form.name = r.string();
-    form.title = r.string();
-    form.url = r.string();
+    form.name = r.compactString();
+    form.title = r.compactString();
+    form.url = r.compactString();
     form.fillAction = r.i32();
     form.fieldsLinking = withLinking ? r.i32() : 0;
     return form;
 }
 
 // Field types, names and ids repeat from form to form of a file: reading keeps one copy of each
-// and shares it, rather than one copy a field.
+// and shares it, rather than one copy a field. Short ones sit in the field itself anyway.
 class SharedStrings {
 public:
-    QByteArray share(QByteArray text) {
-        if (text.size() > kLongest)
+    CompactText share(CompactText text) {
+        if (text.isInline() || text.size() > kLongest)
             return text;
         const auto seen = m_seen.constFind(text);
         if (seen != m_seen.cend())
@@ -71,7 +71,7 @@ public:
 
 private:
     static constexpr qsizetype kLongest = 64; // longer texts are rarely repeated
-    QSet<QByteArray> m_seen;
+    QSet<CompactText> m_seen;
 };
 
 // Reads M and M field records into the form. A negative M or K (as a signed number) fails the reader.
@@ -82,9 +82,9 @@ inline void ReadFieldGroup(ByteReader& r, FieldList& fields, SharedStrings* shar
     fields.reserve(qsizetype(r.ok() ? m : 0));
     for (quint32 j = 0; j < m && r.ok(); ++j) {
         FormField field;
-        field.type = shared ? shared->share(r.string()) : r.string();
-        field.name = shared ? shared->share(r.string()) : r.string();
-        field.value = r.string();
+        field.type = shared ? shared->share(r.compactString()) : r.compactString();
+        field.name = shared ? shared->share(r.compactString()) : r.compactString();
+        field.value = r.compactString();
         const quint32 k = r.count(4);
         if (qint32(k) < 0)
             r.fail();

@@ -83,25 +83,37 @@ std::optional<QByteArray> FormsCipher::encrypt(const QByteArray& plain, Failure*
     return out;
 }
 
+namespace {
+
+// Deciphers `data` where it stands: the text of each block goes right after the text so far, which
+// never runs past the block's own place. A block contributes its bytes up to its first zero byte;
+// a trailing piece shorter than a block cannot have come from the cipher and is left out.
+void decipherInPlace(const Rijndael256& cipher, QByteArray& data) {
+    auto* bytes = reinterpret_cast<std::uint8_t*>(data.data());
+    qsizetype length = 0;
+    std::uint8_t block[kBlockBytes];
+    for (qsizetype pos = 0; pos + kBlockBytes <= data.size(); pos += kBlockBytes) {
+        cipher.decryptBlock(bytes + pos, block);
+        const void* zero = std::memchr(block, 0, kBlockBytes);
+        const qsizetype n = zero ? static_cast<const std::uint8_t*>(zero) - block : kBlockBytes;
+        std::memcpy(bytes + length, block, size_t(n));
+        length += n;
+    }
+    std::memset(block, 0, sizeof block);
+    // The rest (ciphertext, or text already moved forward) goes; the buffer keeps its capacity,
+    // so no second copy of the text is made.
+    std::memset(bytes + length, 0, size_t(data.size() - length));
+    data.truncate(length);
+}
+
+} // namespace
+
 std::optional<QByteArray> FormsCipher::decrypt(const QByteArray& cipherText, Failure* failure) const {
     const auto cipher = prepare(keyHex, ivHex, failure);
     if (!cipher)
         return std::nullopt;
-    QByteArray out(cipherText.size(), Qt::Uninitialized);
-    auto* target = reinterpret_cast<std::uint8_t*>(out.data());
-    const auto* source = reinterpret_cast<const std::uint8_t*>(cipherText.constData());
-    qsizetype length = 0;
-    // A trailing piece shorter than a block cannot have come from the cipher: it is left out.
-    for (qsizetype pos = 0; pos + kBlockBytes <= cipherText.size(); pos += kBlockBytes) {
-        // Each block is deciphered where its text goes, right after the text so far, which never
-        // runs past the block's own place.
-        std::uint8_t* block = target + length;
-        cipher->decryptBlock(source + pos, block);
-        // A block contributes its bytes up to its first zero byte.
-        const void* zero = std::memchr(block, 0, kBlockBytes);
-        length += zero ? static_cast<const std::uint8_t*>(zero) - block : kBlockBytes;
-    }
-    out.truncate(length);
+    QByteArray out = cipherText;
+    decipherInPlace(*cipher, out);
     return out;
 }
 
@@ -118,6 +130,10 @@ bool FormsCipher::EncryptTextToFile(const QString& path, Reporter& reporter) con
     const auto cipherText = encryptText(reporter);
     if (!cipherText)
         return false;
+    // Enciphering the same text under the same key and IV gives the same bytes: an unchanged list
+    // costs a read rather than a write and a flush to the disk.
+    if (FileAlreadyHolds(path, *cipherText))
+        return true;
     int code = 0;
     if (!WriteFileAtomically(path, *cipherText, &code)) {
         reporter.fileError(path, code);
@@ -135,11 +151,12 @@ bool FormsCipher::DecryptFileToText(const QString& path, Reporter& reporter) {
         return false;
     }
     Failure failure;
-    auto plain = decrypt(data, &failure);
-    if (!plain) {
+    const auto cipher = prepare(keyHex, ivHex, &failure);
+    if (!cipher) {
         reportFailure(reporter, failure);
         return false;
     }
-    text = std::move(*plain);
+    decipherInPlace(*cipher, data);
+    text = std::move(data);
     return true;
 }

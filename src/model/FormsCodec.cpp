@@ -1,7 +1,10 @@
 #include "FormsCodec.h"
 
 #include "FormRecords.h"
+#include "ReleasedPages.h"
 #include "TextRules.h"
+
+#include <cstring>
 
 const QByteArray kFormsFileHeader = QByteArrayLiteral("##Bramblequill: Save Forms##");
 const QByteArray kFormsTextSeparator = QByteArrayLiteral(" ||||||||");
@@ -26,9 +29,9 @@ qsizetype plainFormsSize(const FormList& forms) {
 
 } // namespace
 
-QByteArray EncodePlainForms(const FormList& forms) {
-    ByteWriter w;
-    w.reserve(plainFormsSize(forms));
+namespace {
+
+void writePlain(ByteWriter& w, const FormList& forms) {
     w.raw(kFormsFileHeader);
     WriteFormAndFieldTables(w, forms);
     for (const FormRecord& f : forms.forms()) {
@@ -36,23 +39,44 @@ QByteArray EncodePlainForms(const FormList& forms) {
         for (const FormField& field : f.fields)
             w.string(field.id);
     }
+}
+
+} // namespace
+
+QByteArray EncodePlainForms(const FormList& forms) {
+    ByteWriter w;
+    w.reserve(plainFormsSize(forms));
+    writePlain(w, forms);
     return w.data();
 }
 
-bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList* out, bool* headerMatched) {
+qsizetype PlainFormsSize(const FormList& forms) {
+    return plainFormsSize(forms);
+}
+
+bool EncodePlainFormsInPieces(const FormList& forms, const std::function<bool(QByteArrayView)>& sink) {
+    ByteWriter w(sink, qsizetype(1) << 20);
+    writePlain(w, forms);
+    return w.finish();
+}
+
+namespace {
+
+bool decodePlain(ByteReader& r, const QByteArray& data, const FormList& existing, FormList* out, bool* headerMatched) {
     out->clear();
     *headerMatched = data.startsWith(kFormsFileHeader);
     if (!*headerMatched)
         return false;
 
-    ByteReader r(data);
     r.skip(kFormsFileHeader.size());
     const quint32 n = r.count(kMinFormRecordBytes + 4);
     FormList read;
+    read.reserve(qsizetype(n)); // the count is bounded by the bytes that follow
     UniqueNames names({&existing, &read});
     for (quint32 i = 0; i < n && r.ok(); ++i) {
         FormRecord form = ReadFormRecord(r);
-        form.name = names.make(form.name);
+        if (r.ok())
+            form.name = names.make(form.name.toByteArray());
         read.appendForm(std::move(form));
     }
     SharedStrings shared;
@@ -64,10 +88,10 @@ bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList
             const quint32 m = r.count(kMinString);
             FieldList& fields = read.fields(i);
             for (quint32 j = 0; j < m && r.ok(); ++j) {
-                const QByteArray id = shared.share(r.string());
+                CompactText id = shared.share(r.compactString());
                 // A table that lists more ids than the form has fields keeps the ones that fit.
                 if (j < quint32(fields.size()))
-                    fields[qsizetype(j)].id = id;
+                    fields[qsizetype(j)].id = std::move(id);
             }
         }
     }
@@ -77,21 +101,37 @@ bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList
     return true;
 }
 
-namespace {
+} // namespace
 
-QByteArray escapeItem(QByteArray text) {
-    static const QByteArray shorter = QByteArrayLiteral(" |||||||");
-    while (text.contains(kFormsTextSeparator))
-        text.replace(kFormsTextSeparator, shorter);
-    return text;
+bool DecodePlainForms(const QByteArray& data, const FormList& existing, FormList* out, bool* headerMatched) {
+    ByteReader r(data);
+    return decodePlain(r, data, existing, out, headerMatched);
 }
+
+bool DecodePlainFormsConsuming(QByteArray&& data, const FormList& existing, FormList* out, bool* headerMatched) {
+    ReleasedPages consumed(std::move(data));
+    ByteReader r(consumed.data(), &consumed);
+    return decodePlain(r, consumed.data(), existing, out, headerMatched);
+}
+
+namespace {
 
 class FormsTextWriter {
 public:
-    void item(const QByteArray& text) {
-        m_text += escapeItem(text);
+    void item(QByteArrayView text) {
+        static const QByteArray shorter = QByteArrayLiteral(" |||||||");
+        if (text.contains(kFormsTextSeparator)) {
+            QByteArray escaped = text.toByteArray();
+            while (escaped.contains(kFormsTextSeparator))
+                escaped.replace(kFormsTextSeparator, shorter);
+            m_text += escaped;
+        } else {
+            m_text += text;
+        }
         m_text += kFormsTextSeparator;
     }
+    void item(const QByteArray& text) { item(QByteArrayView(text)); }
+    void item(const CompactText& text) { item(text.view()); }
     void number(qint64 n) { item(QByteArray::number(n)); }
     QByteArray take() { return std::move(m_text); }
 
@@ -101,8 +141,16 @@ private:
 
 class FormsTextReader {
 public:
-    explicit FormsTextReader(const QByteArray& text) : m_text(text) {}
+    explicit FormsTextReader(const QByteArray& text, ReleasedPages* consumed = nullptr)
+        : m_text(text), m_consumed(consumed) {}
 
+    bool next(CompactText* item) {
+        qsizetype start = 0, length = 0;
+        if (!nextPlace(&start, &length))
+            return false;
+        *item = QByteArrayView(m_text.constData() + start, length);
+        return true;
+    }
     bool next(QByteArray* item) {
         qsizetype start = 0, length = 0;
         if (!nextPlace(&start, &length))
@@ -140,16 +188,37 @@ private:
     bool nextPlace(qsizetype* start, qsizetype* length) {
         if (m_pos >= m_text.size())
             return false;
-        const qsizetype end = m_text.indexOf(kFormsTextSeparator, m_pos);
+        const qsizetype end = separatorFrom(m_pos);
         if (end < 0)
             return false; // padding after the last separator, or a cut-off item
         *start = m_pos;
         *length = end - m_pos;
         m_pos = end + kFormsTextSeparator.size();
+        // The item just found is read by the caller before the next one is looked for.
+        if (m_consumed)
+            m_consumed->releaseBefore(*start);
         return true;
     }
 
+    // Where the next separator starts, -1 when none follows. Found by its first byte: items are
+    // short, and a general search would cost more to set up for each than the search itself.
+    qsizetype separatorFrom(qsizetype from) const {
+        const char* const begin = m_text.constData();
+        const char* const end = begin + m_text.size();
+        const qsizetype tail = kFormsTextSeparator.size() - 1;
+        for (const char* p = begin + from; end - p > tail;) {
+            p = static_cast<const char*>(std::memchr(p, kFormsTextSeparator[0], size_t(end - p - tail)));
+            if (!p)
+                return -1;
+            if (std::memcmp(p + 1, kFormsTextSeparator.constData() + 1, size_t(tail)) == 0)
+                return p - begin;
+            ++p;
+        }
+        return -1;
+    }
+
     const QByteArray& m_text;
+    ReleasedPages* m_consumed;
     qsizetype m_pos = 0;
 };
 
@@ -179,11 +248,12 @@ QByteArray EncodeFormsText(const FormList& forms) {
     return w.take();
 }
 
-FormList DecodeFormsText(const QByteArray& text, bool* wellFormed) {
+namespace {
+
+FormList decodeText(FormsTextReader& r, bool* wellFormed) {
     if (wellFormed)
         *wellFormed = false;
     FormList forms;
-    FormsTextReader r(text);
     qint32 n = 0;
     if (!r.count(&n))
         return forms;
@@ -218,4 +288,17 @@ FormList DecodeFormsText(const QByteArray& text, bool* wellFormed) {
     if (wellFormed)
         *wellFormed = r.restIsBlank();
     return forms;
+}
+
+} // namespace
+
+FormList DecodeFormsText(const QByteArray& text, bool* wellFormed) {
+    FormsTextReader r(text);
+    return decodeText(r, wellFormed);
+}
+
+FormList DecodeFormsTextConsuming(QByteArray&& text, bool* wellFormed) {
+    ReleasedPages consumed(std::move(text));
+    FormsTextReader r(consumed.data(), &consumed);
+    return decodeText(r, wellFormed);
 }

@@ -89,7 +89,7 @@ bool Storage::LoadForms(const QString& path, bool importMode) {
         return false;
     FormList read;
     bool headerMatched = false;
-    if (!DecodePlainForms(data, forms, &read, &headerMatched)) {
+    if (!DecodePlainFormsConsuming(std::move(data), forms, &read, &headerMatched)) {
         m_reporter->error(importMode ? kVersionMismatch : kFormsCorrupted);
         return false;
     }
@@ -125,6 +125,11 @@ void Storage::keepUnreadFormsFile() {
 bool Storage::SaveForms(const QString& path) {
     if (isFormsPath(path))
         keepUnreadFormsFile();
+    // An unchanged list costs a read rather than a write and a flush to the disk, and the bytes
+    // it is compared with are made a piece at a time.
+    if (FileAlreadyHolds(path, PlainFormsSize(forms),
+                         [this](const BytePieceSink& sink) { return EncodePlainFormsInPieces(forms, sink); }))
+        return true;
     return writeFile(path, EncodePlainForms(forms));
 }
 
@@ -138,8 +143,8 @@ bool Storage::LoadEncryptedForms() {
     // The file carries no check value: text deciphered under other secrets, or a file that is not
     // enciphered at all, shows itself by not following the format.
     bool wellFormed = false;
-    FormList read = DecodeFormsText(cipher.text, &wellFormed);
-    cipher.text.fill('\0');
+    // Used up and wiped as the forms are made.
+    FormList read = DecodeFormsTextConsuming(std::move(cipher.text), &wellFormed);
     cipher.text.clear();
     if (!wellFormed) {
         m_reporter->error(kFormsCorrupted);

@@ -310,17 +310,20 @@ void CWindowSavedNewItem::Add() {
         CWindowSavedValue::Values values;
         if (!m_host.editField(this, values, false))
             return;
-        FormField field;
-        field.type = values.type;
-        field.name = values.name;
-        field.id = values.id;
-        field.value = valueForType(values, false);
-        const bool select = field.type == "select";
-        if (recordIsEmpty(field.type, field.name, field.id, field.value)) {
+        QByteArray type = values.type;
+        QByteArray name = values.name;
+        QByteArray id = values.id;
+        QByteArray value = valueForType(values, false);
+        const bool select = type == "select";
+        if (recordIsEmpty(type, name, id, value)) {
             reporter.message(kAttention, QString(), kRecordIncorrect, ReportIcon::Message);
             continue;
         }
-        field.name = TrimBlanks(field.name);
+        FormField field;
+        field.type = type;
+        field.name = TrimBlanks(name);
+        field.id = id;
+        field.value = value;
         if (field.name.isEmpty() &&
             !reporter.question(kWarning, QString(),
                                QStringLiteral("Are you sure you want to add field with empty name?"),

@@ -2,13 +2,17 @@
 
 #include "Autostart.h"
 #include "EncryptionSecrets.h"
+#include "GnomeCustomShortcuts.h"
 #include "HotKeyEdit.h"
+#include "HotKeysForSession.h"
+#include "PortalGlobalHotKeys.h"
 #include "SettingsHost.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +49,38 @@ QString hotKeyNoteText(HotKeyRegistration result) {
         return QStringLiteral("Already held by another program.");
     }
     return {};
+}
+
+// The explanations of the hot keys under each kind of session; none under X11.
+QString desktopNoteText(HotKeyDesktop desktop) {
+    switch (desktop) {
+    case HotKeyDesktop::X11:
+        return {};
+    case HotKeyDesktop::Portal:
+        return QStringLiteral("The desktop assigns these keys through its global shortcuts service. The keys above are "
+                              "the ones the program asks for; the desktop may ask you to confirm them, and its own "
+                              "keyboard settings can change them. Beside each key you see what the desktop assigned.");
+    case HotKeyDesktop::GnomeWayland:
+        return QStringLiteral("GNOME on Wayland lets no program take system-wide keys, so the keys above only work "
+                              "while a window of the program's own browser has the focus. GNOME itself can run the "
+                              "three commands instead: the button below adds them to your GNOME keyboard settings as "
+                              "custom shortcuts, with the keys above. You can change or remove them there later "
+                              "(Settings, Keyboard, Custom Shortcuts).");
+    case HotKeyDesktop::OtherWayland:
+        // The path quoted as a shell would need it, so that it can be copied as it stands.
+        return QStringLiteral("Under Wayland these keys only work while a window of the program's own browser has the "
+                              "focus. To use them everywhere, bind the commands \"%1 --save-form\", \"--fill-form\" "
+                              "and \"--fill-and-submit\" in your desktop's keyboard settings.")
+            .arg(GnomeCustomShortcuts::commandLine({QCoreApplication::applicationFilePath()}));
+    }
+    return {};
+}
+
+void setNoteColour(QLabel* note, bool warning) {
+    QPalette palette = note->palette();
+    palette.setColor(QPalette::WindowText,
+                     warning ? QColor(Qt::darkRed) : QGuiApplication::palette().color(QPalette::WindowText));
+    note->setPalette(palette);
 }
 
 } // namespace
@@ -119,15 +155,28 @@ CWindowProxySettings::CWindowProxySettings(AppSettings& settings, SettingsHost& 
         m_hotKeyNotes[i] = new QLabel(hotKeyGroup);
         m_hotKeyNotes[i]->setObjectName(QStringLiteral("hotkeynote%1").arg(kHotKeyIds[i]));
         m_hotKeyNotes[i]->hide();
-        QPalette warning = m_hotKeyNotes[i]->palette();
-        warning.setColor(QPalette::WindowText, Qt::darkRed);
-        m_hotKeyNotes[i]->setPalette(warning);
+        setNoteColour(m_hotKeyNotes[i], true);
         hotKeyGrid->addWidget(label, i, 0);
         hotKeyGrid->addWidget(m_hotKeys[i], i, 1);
         hotKeyGrid->addWidget(m_hotKeyNotes[i], i, 2);
         connect(m_hotKeys[i], &HotKeyEdit::hotKeyChanged, this, &CWindowProxySettings::userChanged);
     }
     hotKeyGrid->setColumnStretch(2, 1);
+    m_desktopNote = new QLabel(hotKeyGroup);
+    m_desktopNote->setObjectName(QStringLiteral("hotkeydesktopnote"));
+    m_desktopNote->setWordWrap(true);
+    m_desktopNote->hide();
+    m_addGnomeShortcuts = new QPushButton(QStringLiteral("Add to &GNOME shortcuts"), hotKeyGroup);
+    m_addGnomeShortcuts->setObjectName(QStringLiteral("buttongnomeshortcuts"));
+    m_addGnomeShortcuts->hide();
+    m_gnomeResult = new QLabel(hotKeyGroup);
+    m_gnomeResult->setObjectName(QStringLiteral("gnomeshortcutsresult"));
+    m_gnomeResult->setWordWrap(true);
+    m_gnomeResult->hide();
+    hotKeyGrid->addWidget(m_desktopNote, 3, 0, 1, 3);
+    hotKeyGrid->addWidget(m_addGnomeShortcuts, 4, 0, 1, 3, Qt::AlignLeft);
+    hotKeyGrid->addWidget(m_gnomeResult, 5, 0, 1, 3);
+    connect(m_addGnomeShortcuts, &QPushButton::clicked, this, &CWindowProxySettings::addGnomeShortcuts);
     layout->addWidget(hotKeyGroup);
     layout->addStretch();
 
@@ -151,7 +200,8 @@ CWindowProxySettings::CWindowProxySettings(AppSettings& settings, SettingsHost& 
     setTabOrder(m_encryptionConfirm, m_hotKeys[0]);
     setTabOrder(m_hotKeys[0], m_hotKeys[1]);
     setTabOrder(m_hotKeys[1], m_hotKeys[2]);
-    setTabOrder(m_hotKeys[2], m_apply);
+    setTabOrder(m_hotKeys[2], m_addGnomeShortcuts);
+    setTabOrder(m_addGnomeShortcuts, m_apply);
     setTabOrder(m_apply, m_reset);
 
     connect(m_startAtLogin, &QCheckBox::clicked, this, &CWindowProxySettings::userChanged);
@@ -197,12 +247,82 @@ QLabel* CWindowProxySettings::hotKeyNote(int id) const {
 }
 
 void CWindowProxySettings::showHotKeyResult(int id, HotKeyRegistration result) {
-    if (QLabel* note = hotKeyNote(id)) {
-        note->setText(hotKeyNoteText(result));
-        note->setVisible(!note->text().isEmpty());
-        if (QWidget* control = hotKeyControl(id))
-            control->setAccessibleDescription(note->text());
+    for (int i = 0; i < 3; ++i)
+        if (kHotKeyIds[i] == id) {
+            m_hotKeyResults[i] = result;
+            showHotKeyNote(i);
+        }
+}
+
+void CWindowProxySettings::showHotKeyNote(int i) {
+    QString text = hotKeyNoteText(m_hotKeyResults[i]);
+    bool warning = true;
+    PortalGlobalHotKeys* portal = m_session ? m_session->portal() : nullptr;
+    if (portal && m_hotKeyResults[i] == HotKeyRegistration::Registered) {
+        // Handed to the desktop: what it made of the key is what counts.
+        switch (portal->state()) {
+        case PortalGlobalHotKeys::State::Idle:
+        case PortalGlobalHotKeys::State::Waiting:
+            text = QStringLiteral("Waiting for the desktop to assign it.");
+            warning = false;
+            break;
+        case PortalGlobalHotKeys::State::Bound: {
+            const QString assigned = portal->assignedTrigger(kHotKeyIds[i]);
+            warning = assigned.isEmpty();
+            text = warning ? QStringLiteral("The desktop assigned no key: set one in its keyboard settings.")
+                           : QStringLiteral("The desktop assigned %1.").arg(assigned);
+            break;
+        }
+        case PortalGlobalHotKeys::State::Failed:
+            text = QStringLiteral("Not taken: %1.").arg(portal->failure());
+            break;
+        }
     }
+    QLabel* note = m_hotKeyNotes[i];
+    note->setText(text);
+    setNoteColour(note, warning);
+    note->setVisible(!text.isEmpty());
+    m_hotKeys[i]->setAccessibleDescription(text);
+}
+
+void CWindowProxySettings::setHotKeysForSession(HotKeysForSession* session) {
+    if (PortalGlobalHotKeys* old = m_session ? m_session->portal() : nullptr)
+        disconnect(old, nullptr, this, nullptr);
+    m_session = session;
+    if (PortalGlobalHotKeys* portal = m_session ? m_session->portal() : nullptr)
+        connect(portal, &PortalGlobalHotKeys::stateChanged, this, [this] {
+            for (int i = 0; i < 3; ++i)
+                showHotKeyNote(i);
+        });
+    const HotKeyDesktop desktop = m_session ? m_session->desktop() : HotKeyDesktop::X11;
+    const QString note = desktopNoteText(desktop);
+    m_desktopNote->setText(note);
+    m_desktopNote->setVisible(!note.isEmpty());
+    m_addGnomeShortcuts->setVisible(desktop == HotKeyDesktop::GnomeWayland);
+    m_addGnomeShortcuts->setAccessibleDescription(desktop == HotKeyDesktop::GnomeWayland ? note : QString());
+    m_gnomeResult->clear();
+    m_gnomeResult->hide();
+    for (int i = 0; i < 3; ++i)
+        showHotKeyNote(i);
+}
+
+void CWindowProxySettings::addGnomeShortcuts() {
+    if (!m_session)
+        return;
+    // The keys as the controls show them: what the user sees is what GNOME gets.
+    QHash<int, quint32> keys;
+    for (int i = 0; i < 3; ++i)
+        keys.insert(kHotKeyIds[i], m_hotKeys[i]->hotKey());
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const GnomeCustomShortcuts::Result result = GnomeCustomShortcuts().add(GnomeCustomShortcuts::forActions(
+        m_session->actions(), keys, QCoreApplication::applicationFilePath(), QStringLiteral("Bramble Quill")));
+    QGuiApplication::restoreOverrideCursor();
+    m_gnomeResult->setText(result.ok ? QStringLiteral("Done: GNOME now runs the three commands with the keys above. "
+                                                      "You find them in GNOME's keyboard settings under Custom "
+                                                      "Shortcuts.")
+                                     : QStringLiteral("The commands were not added: %1.").arg(result.error));
+    setNoteColour(m_gnomeResult, !result.ok);
+    m_gnomeResult->show();
 }
 
 void CWindowProxySettings::syncStartEntry(bool on) {

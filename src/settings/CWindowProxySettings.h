@@ -6,6 +6,7 @@
 #include "Reporter.h"
 
 class HotKeyEdit;
+class HotKeysForSession;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -24,6 +25,9 @@ public:
     void UpdateLockControls();
     // What the last registration of a hot key came to, shown beside its control.
     void showHotKeyResult(int id, HotKeyRegistration result);
+    // How this session takes hot keys, for what the page says about them: what the portal
+    // assigned, or the offer of GNOME's custom shortcuts. Without it the page speaks of X11 grabs.
+    void setHotKeysForSession(HotKeysForSession* session);
 
     QCheckBox* startAtLoginBox() const { return m_startAtLogin; }
     QCheckBox* protectBox() const { return m_protect; }
@@ -36,6 +40,9 @@ public:
     QLineEdit* encryptionConfirmEdit() const { return m_encryptionConfirm; }
     HotKeyEdit* hotKeyControl(int id) const;
     QLabel* hotKeyNote(int id) const;
+    QLabel* hotKeyDesktopNote() const { return m_desktopNote; }
+    QPushButton* gnomeShortcutsButton() const { return m_addGnomeShortcuts; }
+    QLabel* gnomeShortcutsResult() const { return m_gnomeResult; }
 
 private:
     void Load() override;
@@ -44,6 +51,8 @@ private:
     // Brings the login entry in line with the setting.
     static void syncStartEntry(bool on);
     bool warn(const QString& text);
+    void showHotKeyNote(int index);
+    void addGnomeShortcuts();
 
     AppSettings& m_settings;
     SettingsHost& m_host;
@@ -62,4 +71,10 @@ private:
     QLineEdit* m_encryptionConfirm = nullptr;
     HotKeyEdit* m_hotKeys[3] = {};
     QLabel* m_hotKeyNotes[3] = {};
+    HotKeyRegistration m_hotKeyResults[3] = {HotKeyRegistration::NoKey, HotKeyRegistration::NoKey,
+                                             HotKeyRegistration::NoKey};
+    HotKeysForSession* m_session = nullptr;
+    QLabel* m_desktopNote = nullptr;
+    QPushButton* m_addGnomeShortcuts = nullptr;
+    QLabel* m_gnomeResult = nullptr;
 };

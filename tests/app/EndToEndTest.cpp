@@ -1,6 +1,7 @@
 // The whole program as a user drives it: on a private X server with a window manager and a tray,
 // the program starts with an empty data folder, its tray menu opens the program's browser, and
-// the three hot keys save a page, fill it again and submit it.
+// the three hot keys save a page, fill it again and submit it; the same through the commands a
+// desktop's own shortcut settings would bind, against a browser the user started.
 #include "EncryptionSecrets.h"
 #include "SettingsCodec.h"
 #include "XvfbServer.h"
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,6 +26,7 @@
 #include <QUrlQuery>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -221,12 +224,15 @@ protected:
         m_env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
         m_env.insert("XDG_RUNTIME_DIR", m_home.filePath("runtime"));
         m_env.insert("QT_QPA_PLATFORM", "xcb");
+        // An X11 session, even when the tests run inside a Wayland one.
+        m_env.insert("XDG_SESSION_TYPE", "x11");
+        m_env.remove("WAYLAND_DISPLAY");
         // The browser the program starts must show its window: the window table has to see it.
         m_env.remove("MOZ_HEADLESS");
     }
 
     void TearDown() override {
-        for (QProcess* p : {&m_program, &m_trayer}) {
+        for (QProcess* p : {&m_program, &m_browser, &m_trayer}) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
                 if (!p->waitForFinished(5000))
@@ -328,10 +334,108 @@ protected:
         grab.waitForFinished(10000);
     }
 
+    // A browser that has only just shown its window may not take typing yet: the address is typed
+    // again until the page is asked for.
+    bool openPage(const QByteArray& browserWindow, const QString& titleEnd = QStringLiteral(" - Chromium")) {
+        const int served = m_server.pagesServed();
+        QElapsedTimer t;
+        t.start();
+        bool asked = false;
+        while (!asked && t.elapsed() < 60000) {
+            if (!activate(browserWindow))
+                return false;
+            xdo({"key", "ctrl+l"});
+            xdo({"type", "--delay", "15", QString("http://127.0.0.1:%1/login.html").arg(m_server.port())});
+            xdo({"key", "Return"});
+            asked = waitFor([&] { return m_server.pagesServed() > served; }, 10000);
+        }
+        if (!asked) {
+            ADD_FAILURE() << "the browser never asked for the page; the window shows "
+                          << xdo({"getwindowname", browserWindow}).data();
+            screenshot("failure.png", {});
+            return false;
+        }
+        if (!waitFor([&] { return !m_server.focused().isEmpty(); }, 60000)) {
+            ADD_FAILURE() << "the page was served but never finished loading";
+            return false;
+        }
+        // The page gives its first field the focus: what is typed next goes there.
+        if (!waitFor([&] { return m_server.focused() == "user"; }, 60000)) {
+            ADD_FAILURE() << "the keyboard does not go to the page's first field; focused: "
+                          << m_server.focused().data();
+            return false;
+        }
+        if (waitForWindow(QRegularExpression::escape("Bramble test login" + titleEnd) + "$", 60000).isEmpty())
+            return false;
+        return activate(browserWindow);
+    }
+
+    // A browser the user started with remote debugging, showing the login page, and the program's
+    // settings pointed at it. Its window, or empty.
+    QByteArray startOwnBrowser() {
+        const QString profile = m_home.filePath("user-browser");
+        QStringList arguments{
+            "--remote-debugging-port=0",  "--user-data-dir=" + profile, "--no-first-run",
+            "--no-default-browser-check", "--password-store=basic",     "--disable-background-networking",
+            "--disable-component-update"};
+        if (::geteuid() == 0)
+            arguments << "--no-sandbox";
+        arguments << QString("http://127.0.0.1:%1/login.html").arg(m_server.port());
+        m_browser.setProcessEnvironment(m_env);
+        m_browser.setStandardOutputFile(QProcess::nullDevice());
+        m_browser.setStandardErrorFile(QProcess::nullDevice());
+        m_browser.start("chromium", arguments);
+        if (!m_browser.waitForStarted())
+            return {};
+        // The browser writes the port it chose into its profile.
+        QByteArray port;
+        waitFor(
+            [&] {
+                QFile file(profile + "/DevToolsActivePort");
+                port = file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray();
+                return !port.isEmpty();
+            },
+            40000);
+        if (port.isEmpty()) {
+            ADD_FAILURE() << "the browser wrote no DevToolsActivePort";
+            return {};
+        }
+        QFile ini(m_home.filePath("data/bramblequill/bramblequill.ini"));
+        if (!ini.open(QIODevice::WriteOnly))
+            return {};
+        ini.write("[browser]\nendpoints=127.0.0.1:" + port + "\n");
+        ini.close();
+        return waitForWindow("Bramble test login - Chromium", 40000);
+    }
+    // bramblequill with one command option, as a desktop shortcut starts it; its exit code.
+    int runCommand(const QString& option) {
+        QProcess command;
+        command.setProcessEnvironment(m_env);
+        command.setProcessChannelMode(QProcess::ForwardedChannels);
+        command.start(BQ_PROGRAM, {option});
+        if (!command.waitForFinished(30000)) {
+            command.kill();
+            command.waitForFinished();
+            ADD_FAILURE() << "bramblequill " << option.toStdString() << " did not end";
+            return -1;
+        }
+        return command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1;
+    }
+    // Names the form in the save dialog and waits until it is stored.
+    void nameSavedForm(const QString& name) {
+        const QByteArray dialog = waitForWindow("^New/Select Form$");
+        ASSERT_FALSE(dialog.isEmpty());
+        xdo({"windowactivate", "--sync", dialog});
+        xdo({"type", "--delay", "15", name});
+        xdo({"key", "Return"});
+        ASSERT_TRUE(waitFor([&] { return !savedForms().isEmpty(); }));
+    }
+
     XvfbServer m_x;
     QProcessEnvironment m_env;
     QProcess m_trayer;
     QProcess m_program;
+    QProcess m_browser;
     PageServer m_server;
     QTemporaryDir m_home;
 };
@@ -411,35 +515,6 @@ protected:
 
     // Types the page's address into the browser window and waits until the page has loaded, shows
     // its title in the window and has run its scripts.
-    // A browser that has only just shown its window may not take typing yet: the address is typed
-    // again until the page is asked for.
-    bool openPage(const QByteArray& browserWindow) {
-        const int served = m_server.pagesServed();
-        QElapsedTimer t;
-        t.start();
-        bool asked = false;
-        while (!asked && t.elapsed() < 60000) {
-            if (!activate(browserWindow))
-                return false;
-            xdo({"key", "ctrl+l"});
-            xdo({"type", "--delay", "15", QString("http://127.0.0.1:%1/login.html").arg(m_server.port())});
-            xdo({"key", "Return"});
-            asked = waitFor([&] { return m_server.pagesServed() > served; }, 10000);
-        }
-        if (!asked) {
-            ADD_FAILURE() << "the browser never asked for the page; the window shows "
-                          << xdo({"getwindowname", browserWindow}).data();
-            screenshot("failure.png", {});
-            return false;
-        }
-        if (!waitFor([&] { return !m_server.focused().isEmpty(); }, 60000)) {
-            ADD_FAILURE() << "the page was served but never finished loading";
-            return false;
-        }
-        if (waitForWindow(QRegularExpression::escape("Bramble test login" + titleEnd()) + "$", 60000).isEmpty())
-            return false;
-        return activate(browserWindow);
-    }
 
     // Presses a hot key in the browser window until done() says it took effect. The program refuses
     // hot keys while a browser command runs, and a browser whose window already shows may still be
@@ -486,9 +561,7 @@ TEST_P(EndToEndInBrowser, SaveFillAndSubmitAPageWithTheHotKeys) {
     ASSERT_FALSE(browser.isEmpty());
 
     // Open the page, type into it, save it with Ctrl+Alt+W and name it in the dialog.
-    ASSERT_TRUE(openPage(browser));
-    ASSERT_TRUE(waitFor([&] { return m_server.focused() == "user"; }, 60000))
-        << "the keyboard does not go to the page's first field; focused: " << m_server.focused().data();
+    ASSERT_TRUE(openPage(browser, titleEnd()));
     xdo({"type", "--delay", "15", "alice"});
     xdo({"key", "Tab"});
     xdo({"type", "--delay", "15", "s3cret"});
@@ -512,7 +585,7 @@ TEST_P(EndToEndInBrowser, SaveFillAndSubmitAPageWithTheHotKeys) {
     readmePicture("editor-page.png", {QString::fromLatin1(mainWindow)});
 
     // A fresh copy of the page is empty; Ctrl+Alt+F writes the saved values into it.
-    ASSERT_TRUE(openPage(browser));
+    ASSERT_TRUE(openPage(browser, titleEnd()));
     clickIntoThePage(browser); // the page, not the address bar, has the focus
     ASSERT_TRUE(m_server.state().isEmpty());
     EXPECT_TRUE(pressHotKey(browser, "ctrl+alt+f", [&] { return m_server.state() == "user=alice&pass=s3cret"; }))
@@ -602,6 +675,66 @@ TEST_F(EndToEnd, ASecondStartAsksTheProtectPasswordOnlyWhileTheWindowIsHidden) {
     QThread::msleep(1500);
     EXPECT_TRUE(xdo({"search", "--onlyvisible", "--name", "^Enter password$"}).isEmpty());
     EXPECT_FALSE(xdo({"search", "--onlyvisible", "--name", "^Bramble Quill$"}).isEmpty());
+}
+
+TEST_F(EndToEnd, SaveFillAndSubmitAPageWithTheCommands) {
+    const QByteArray browser = startOwnBrowser();
+    ASSERT_FALSE(browser.isEmpty());
+    ASSERT_FALSE(startProgram().isEmpty());
+
+    // bramblequill --save-form from another process, while the browser has the focus.
+    openPage(browser);
+    xdo({"type", "--delay", "15", "alice"});
+    xdo({"key", "Tab"});
+    xdo({"type", "--delay", "15", "s3cret"});
+    ASSERT_TRUE(waitFor([&] { return m_server.state() == "user=alice&pass=s3cret"; })) << m_server.state().data();
+    EXPECT_EQ(runCommand("--save-form"), 0);
+    nameSavedForm("Command login");
+    const QJsonObject form = savedForms().first().toObject();
+    EXPECT_EQ(form.value("name").toString(), "Command login");
+    EXPECT_EQ(field(form, "user"), "alice");
+    EXPECT_EQ(field(form, "pass"), "s3cret");
+
+    // --fill-form writes the values into a fresh copy of the page, --fill-and-submit submits it.
+    openPage(browser);
+    xdo({"mousemove", "600", "500", "click", "1"});
+    ASSERT_TRUE(m_server.state().isEmpty());
+    EXPECT_EQ(runCommand("--fill-form"), 0);
+    EXPECT_TRUE(waitFor([&] { return m_server.state() == "user=alice&pass=s3cret"; })) << m_server.state().data();
+    EXPECT_TRUE(m_server.submission().isEmpty());
+    EXPECT_EQ(runCommand("--fill-and-submit"), 0);
+    EXPECT_TRUE(waitFor([&] { return !m_server.submission().isEmpty(); }));
+    const QUrlQuery submitted(QString::fromUtf8(m_server.submission()));
+    EXPECT_EQ(submitted.queryItemValue("user"), "alice");
+    EXPECT_EQ(submitted.queryItemValue("pass"), "s3cret");
+
+    // The running copy refuses what is none of its requests, and keeps running.
+    QLocalSocket channel;
+    channel.connectToServer(m_home.filePath(QString("runtime/Bramblequill-%1").arg(::getuid())));
+    ASSERT_TRUE(channel.waitForConnected(5000));
+    channel.write("run delete-forms\n");
+    ASSERT_TRUE(waitFor([&] { return channel.canReadLine() || channel.waitForReadyRead(100); }));
+    EXPECT_EQ(channel.readLine(), "refused\n");
+    EXPECT_EQ(m_program.state(), QProcess::Running);
+    EXPECT_EQ(savedForms().size(), 1);
+}
+
+TEST_F(EndToEnd, ACommandWithoutARunningCopyStartsTheProgramAndIsCarriedOut) {
+    const QByteArray browser = startOwnBrowser();
+    ASSERT_FALSE(browser.isEmpty());
+    openPage(browser);
+    xdo({"type", "--delay", "15", "bob"});
+    ASSERT_TRUE(waitFor([&] { return m_server.state() == "user=bob&pass="; })) << m_server.state().data();
+
+    // The command is this copy's own start: it keeps running as the program.
+    m_program.setProcessEnvironment(m_env);
+    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program.start(BQ_PROGRAM, {"--save-form"});
+    ASSERT_TRUE(m_program.waitForStarted());
+    nameSavedForm("Started by a command");
+    EXPECT_EQ(field(savedForms().first().toObject(), "user"), "bob");
+    EXPECT_EQ(m_program.state(), QProcess::Running);
+    EXPECT_FALSE(waitForWindow("^Bramble Quill$").isEmpty());
 }
 
 } // namespace

@@ -415,3 +415,28 @@ TEST(MainWindow, AKeyAnotherProgramHoldsIsNamedBesideItsControlOnTheSettingsPage
     EXPECT_EQ(shell.settings.hotKeyFill, 0x00470006u);
     EXPECT_EQ(shell.storage.storedSettings.hotKeyFill, 0x00470006u);
 }
+
+// The commands handed over by a later start (and the portal's shortcuts) run what the hot keys run;
+// one that comes while the window is still being built waits until it is complete.
+TEST(MainWindow, HotKeyCommandsRunTheWebCommandsOnceTheWindowIsComplete) {
+    Shell shell({"bank"});
+    shell.window = std::make_unique<CMainWindow>(shell.settings, shell.forms, shell.storage, shell.reporter,
+                                                 shell.dialogs, shell.hotKeys);
+    CMainWindow& w = *shell.window;
+    CountingWebCommands web;
+    w.setWebFormCommands(&web);
+    w.runHotKeyCommand(HotKeyCommand::FillAndSubmit);
+    w.runHotKeyCommand(HotKeyCommand::SaveForm); // one waits at a time, as a key pressed twice
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(web.fills.isEmpty());
+    w.InitMainWindow();
+    EXPECT_TRUE(web.fills.isEmpty()) << "run from the event loop, after start-up";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(web.fills, QList<FillMode>{FillModeFillSubmit});
+    EXPECT_EQ(web.captures, 0);
+
+    w.runHotKeyCommand(HotKeyCommand::SaveForm);
+    w.runHotKeyCommand(HotKeyCommand::FillForm);
+    EXPECT_EQ(web.captures, 1);
+    EXPECT_EQ(web.fills, (QList<FillMode>{FillModeFillSubmit, FillModeFill}));
+}

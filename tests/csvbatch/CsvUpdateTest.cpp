@@ -155,7 +155,7 @@ TEST(CsvUpdate, ValuesByFieldTypeWithTheirMessages) {
         FormField f = c.before;
         ScriptedReporter reporter;
         ReceiveCsvValue(f, c.value, c.selectFieldsBy, reporter);
-        const std::string what = c.before.type.toStdString() + " " + c.value.toStdString();
+        const std::string what = c.before.type.toByteArray().toStdString() + " " + c.value.toStdString();
         EXPECT_EQ(f.value, c.valueAfter) << what;
         EXPECT_EQ(f.valueNumber, c.numberAfter) << what;
         EXPECT_EQ(f.options, c.before.options) << what;

@@ -1,3 +1,4 @@
+#include "EncryptionSecrets.h"
 #include "FormsCodec.h"
 #include "StorageTestSupport.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -381,6 +383,9 @@ TEST(FormsFile, AnEncryptedFileThatDoesNotDecipherIsAnErrorNotAnEmptyList) {
     keys.storage.SaveFormsFile();
     const QByteArray enciphered = keys.formsBytes();
     StorageFixture other;
+    // The secrets are drawn from the clock's milliseconds: a new one gives new secrets.
+    for (const std::uint32_t tick = TickCount(); TickCount() == tick;) {
+    }
     other.storage.MakeEncryptionSecrets("pw"); // the same password, new secrets
     other.storage.forms = sampleForms();
     other.storage.SaveFormsFile();
@@ -473,5 +478,103 @@ TEST(FormsText, ValueNumbersAndMalformedTextParseWithoutHarm) {
         bool wellFormed = !c.wellFormed;
         EXPECT_EQ(DecodeFormsText(c.text, &wellFormed).count(), c.forms) << c.what;
         EXPECT_EQ(wellFormed, c.wellFormed) << c.what;
+    }
+}
+
+namespace {
+
+// Several megabytes of forms, so that readers give memory back on the way: texts on either side of
+// the compact texts' inline limit, options, non-ASCII and, where the encoding keeps them, zero bytes
+// (deciphered text ends a block at its first zero byte).
+FormList largeForms(bool zeroBytes = true) {
+    FormList forms;
+    for (int i = 0; i < 4000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const int f =
+            forms.AddForm("form " + n, "Ünïcode title " + n, "http://127.0.0.1/a/rather/long/path/" + n, i % 3, i % 3);
+        for (int j = 0; j < 10; ++j) {
+            const QByteArray value = j % 2 ? QByteArray("v") + n : QByteArray("a value past the limit ") + n;
+            forms.fields(f) << FormField{j == 1 ? "password" : "text", "field" + QByteArray::number(j), value, {}, -1,
+                                         "id" + QByteArray::number(j)};
+        }
+        forms.fields(f) << SelectField("choice", {"one", zeroBytes ? QByteArray("t\0wo", 4) : "two", "three"}, 1);
+    }
+    return forms;
+}
+
+} // namespace
+
+TEST(FormsFile, LargeFilesReadWhileGivingTheirMemoryBackGiveTheSameForms) {
+    const FormList forms = largeForms();
+    const QByteArray plain = EncodePlainForms(forms);
+    ASSERT_GT(plain.size(), 2 << 20);
+
+    FormList read;
+    bool headerMatched = false;
+    ASSERT_TRUE(DecodePlainFormsConsuming(EncodePlainForms(forms), FormList(), &read, &headerMatched));
+    EXPECT_EQ(read, forms);
+
+    // A buffer someone else still holds is read, not used up.
+    QByteArray held = plain;
+    ASSERT_TRUE(DecodePlainFormsConsuming(QByteArray(held), FormList(), &read, &headerMatched));
+    EXPECT_EQ(read, forms);
+    EXPECT_EQ(held, plain);
+
+    // Damage found far into the file still leaves nothing read.
+    EXPECT_FALSE(DecodePlainFormsConsuming(plain.left(plain.size() - 5), FormList(), &read, &headerMatched));
+    EXPECT_TRUE(headerMatched);
+    EXPECT_TRUE(read.isEmpty());
+
+    bool wellFormed = false;
+    EXPECT_EQ(DecodeFormsTextConsuming(QByteArray(EncodeFormsText(forms) + "      "), &wellFormed), forms);
+    EXPECT_TRUE(wellFormed);
+    const QByteArray text = EncodeFormsText(forms);
+    const FormList cut = DecodeFormsTextConsuming(text.left(text.size() - 3), &wellFormed);
+    EXPECT_FALSE(wellFormed);
+    ASSERT_EQ(cut.count(), forms.count());
+    EXPECT_EQ(cut.at(0), forms.at(0));
+    EXPECT_EQ(cut.fields(cut.count() - 1).size(), forms.fields(forms.count() - 1).size() - 1);
+}
+
+TEST(FormsFile, AnUnchangedListIsNotWrittenAgainAndEveryChangeIs) {
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        StorageFixture f;
+        if (encrypted)
+            f.storage.MakeEncryptionSecrets("pw");
+        f.storage.forms = largeForms(!encrypted);
+        const QString path = f.storage.formsPath();
+        auto fileId = [&] {
+            struct stat info {};
+            ::stat(QFile::encodeName(path).constData(), &info);
+            return info.st_ino;
+        };
+        ASSERT_TRUE(f.storage.SaveFormsFile());
+        const auto first = fileId();
+        const QByteArray bytes = f.formsBytes();
+        ASSERT_TRUE(f.storage.SaveFormsFile());
+        EXPECT_EQ(fileId(), first) << "an unchanged list leaves the file in place";
+        EXPECT_EQ(f.formsBytes(), bytes);
+
+        // A change of one byte deep in the list, the size unchanged, is written.
+        FieldList& fields = f.storage.forms.fields(f.storage.forms.count() - 1);
+        fields[0].value = QByteArray("a value past the limit 3998");
+        ASSERT_TRUE(f.storage.SaveFormsFile());
+        EXPECT_NE(fileId(), first);
+        EXPECT_EQ(f.formsBytes().size(), bytes.size());
+        EXPECT_NE(f.formsBytes(), bytes);
+        StorageFixture g;
+        g.storage.cipher = f.storage.cipher;
+        g.dir.write(QStringLiteral("forms.dat"), f.formsBytes());
+        ASSERT_TRUE(encrypted ? g.storage.LoadEncryptedForms() : g.storage.LoadForms(g.storage.formsPath(), false))
+            << g.reporter.lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(g.storage.forms, f.storage.forms);
+
+        // The same bytes in a file others may read are written again, owner-only.
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        const auto readable = fileId();
+        ASSERT_TRUE(f.storage.SaveFormsFile());
+        EXPECT_NE(fileId(), readable);
+        EXPECT_EQ(FileMode(path), 0600);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "DevToolsConnection.h"
 #include "PipeTransport.h"
+#include "SessionKind.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +79,37 @@ QString BrowserProcess::findExecutable(const QString& configured) {
     return {};
 }
 
+QStringList BrowserProcess::launchArguments(const BrowserLaunchOptions& options, const QString& profileFolder,
+                                            const QProcessEnvironment& environment, bool asRoot) {
+    QStringList arguments{
+        QStringLiteral("--remote-debugging-pipe"),
+        QStringLiteral("--user-data-dir=") + profileFolder,
+        QStringLiteral("--no-first-run"),
+        QStringLiteral("--no-default-browser-check"),
+        QStringLiteral("--disable-background-networking"),
+        QStringLiteral("--disable-component-update"),
+        QStringLiteral("--disable-sync"),
+        QStringLiteral("--disable-default-apps"),
+        QStringLiteral("--password-store=basic"),
+    };
+    if (asRoot) {
+        // The browser refuses to run as root with its sandbox.
+        arguments << QStringLiteral("--no-sandbox");
+    }
+    if (options.headless) {
+        arguments << QStringLiteral("--headless") << QStringLiteral("--disable-gpu");
+    } else if (DetectSessionKind(environment) == SessionKind::Wayland &&
+               !environment.value(QStringLiteral("DISPLAY")).isEmpty()) {
+        // A browser on Wayland itself would let no X11 grab through while it has the focus, and
+        // its windows would be missing from the window table. Without XWayland (no DISPLAY) it
+        // could not start at all on X11, so it stays on Wayland then.
+        arguments << QStringLiteral("--ozone-platform=x11");
+    }
+    arguments << options.extraArguments;
+    arguments << (options.url.isEmpty() ? QStringLiteral("about:blank") : options.url);
+    return arguments;
+}
+
 std::unique_ptr<BrowserProcess> BrowserProcess::start(const BrowserLaunchOptions& options, QString* error) {
     QString ignored;
     if (!error) {
@@ -118,26 +150,8 @@ std::unique_ptr<BrowserProcess> BrowserProcess::start(const BrowserLaunchOptions
     const int parentRead = duplicateHigh(replies[0]);
     const int childWrite = duplicateHigh(replies[1]);
 
-    QStringList arguments{
-        QStringLiteral("--remote-debugging-pipe"),
-        QStringLiteral("--user-data-dir=") + browser->m_profileFolder,
-        QStringLiteral("--no-first-run"),
-        QStringLiteral("--no-default-browser-check"),
-        QStringLiteral("--disable-background-networking"),
-        QStringLiteral("--disable-component-update"),
-        QStringLiteral("--disable-sync"),
-        QStringLiteral("--disable-default-apps"),
-        QStringLiteral("--password-store=basic"),
-    };
-    if (geteuid() == 0) {
-        // The browser refuses to run as root with its sandbox.
-        arguments << QStringLiteral("--no-sandbox");
-    }
-    if (options.headless) {
-        arguments << QStringLiteral("--headless") << QStringLiteral("--disable-gpu");
-    }
-    arguments << options.extraArguments;
-    arguments << (options.url.isEmpty() ? QStringLiteral("about:blank") : options.url);
+    const QStringList arguments =
+        launchArguments(options, browser->m_profileFolder, QProcessEnvironment::systemEnvironment(), geteuid() == 0);
 
     QProcess& process = browser->m_process;
     process.setProgram(executable);

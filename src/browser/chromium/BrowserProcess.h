@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -27,6 +28,12 @@ public:
 
     // The browser named by the setting, or the first one found on PATH; empty when none is found.
     static QString findExecutable(const QString& configured);
+
+    // The command line of a browser started with options in profileFolder, in the given environment.
+    // Under a Wayland session a browser with a window runs on XWayland, where the X11 hot keys and
+    // the window table see it.
+    static QStringList launchArguments(const BrowserLaunchOptions& options, const QString& profileFolder,
+                                       const QProcessEnvironment& environment, bool asRoot);
 
     std::shared_ptr<DevToolsConnection> connection() const { return m_connection; }
     qint64 pid() const { return m_process.processId(); }

@@ -3,6 +3,7 @@
 #include "BrowserProcess.h"
 #include "ChromiumTab.h"
 #include "DevToolsConnection.h"
+#include "FocusRecorder.h"
 
 #include <QJsonArray>
 
@@ -32,6 +33,7 @@ std::shared_ptr<ChromiumBrowser> ChromiumBrowser::create(std::shared_ptr<DevTool
         browser->m_pid = browser->m_process->pid();
     }
     QObject::connect(c, &DevToolsConnection::event, browser.get(), &ChromiumBrowser::onEvent);
+    browser->recordFocusInEveryPage();
     return browser;
 }
 
@@ -91,7 +93,46 @@ void ChromiumBrowser::removeSession(const QString& sessionId) {
     m_sessions.remove(sessionId);
 }
 
+void ChromiumBrowser::recordFocusInEveryPage() {
+    // The browser attaches a session of ours to each page, those open now (before it answers) and
+    // those opened later; the recorder goes in as each attaches (onEvent). Without an answer (a
+    // browser that does not know the filter) pages simply have no recorded focus.
+    const QJsonObject pagesOnly{{QStringLiteral("type"), QStringLiteral("page")}};
+    m_connection->call(QStringLiteral("Target.setAutoAttach"), {{QStringLiteral("autoAttach"), true},
+                                                                {QStringLiteral("waitForDebuggerOnStart"), false},
+                                                                {QStringLiteral("flatten"), true},
+                                                                {QStringLiteral("filter"), QJsonArray{pagesOnly}}});
+}
+
+QString ChromiumBrowser::focusSession(const QString& targetId) const {
+    const QStringList sessions = m_focusSessions.value(targetId);
+    return sessions.isEmpty() ? QString() : sessions.first();
+}
+
 void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params, const QString& sessionId) {
+    if (sessionId.isEmpty() && method == QLatin1String("Target.attachedToTarget")) {
+        // Ours, and the tabs' own sessions (attached on demand) alike: each gets the recorder in its
+        // world, so that whichever lives longest can tell.
+        const QJsonObject info = params.value(QStringLiteral("targetInfo")).toObject();
+        const QString session = params.value(QStringLiteral("sessionId")).toString();
+        if (info.value(QStringLiteral("type")).toString() == QLatin1String("page") && !session.isEmpty()) {
+            m_focusSessions[info.value(QStringLiteral("targetId")).toString()].append(session);
+            // New-document scripts run only where the page domain is enabled.
+            m_connection->forget(m_connection->post(QStringLiteral("Page.enable"), {}, session));
+            m_connection->forget(
+                m_connection->post(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
+                                   {{QStringLiteral("source"), QString::fromLatin1(kFocusRecorderScript)},
+                                    {QStringLiteral("worldName"), QString::fromLatin1(kFocusWorldName)},
+                                    {QStringLiteral("runImmediately"), true}},
+                                   session));
+        }
+    } else if (sessionId.isEmpty() && method == QLatin1String("Target.detachedFromTarget")) {
+        const QString session = params.value(QStringLiteral("sessionId")).toString();
+        for (auto it = m_focusSessions.begin(); it != m_focusSessions.end();) {
+            it.value().removeAll(session);
+            it = it.value().isEmpty() ? m_focusSessions.erase(it) : std::next(it);
+        }
+    }
     // A tab's own session ends (the tab closed, or its renderer went) with an event of the
     // browser's session, which names it.
     const QString session = sessionId.isEmpty() && method == QLatin1String("Target.detachedFromTarget")

@@ -38,9 +38,15 @@ public:
     void addSession(const QString& sessionId, const std::weak_ptr<ChromiumTab>& tab);
     void removeSession(const QString& sessionId);
 
+    // A session of the page targetId whose world holds the focus recorder, the one attached
+    // longest; empty when there is none (yet).
+    QString focusSession(const QString& targetId) const;
+
 private:
     ChromiumBrowser(std::shared_ptr<DevToolsConnection> connection, std::unique_ptr<BrowserProcess> process);
     void onEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
+    // Every page of the browser, now and later, records when it had the focus.
+    void recordFocusInEveryPage();
     std::shared_ptr<ChromiumTab> tabFor(const QString& targetId);
 
     std::shared_ptr<DevToolsConnection> m_connection;
@@ -49,4 +55,5 @@ private:
     QString m_version;
     QHash<QString, std::weak_ptr<ChromiumTab>> m_tabs;     // by target id
     QHash<QString, std::weak_ptr<ChromiumTab>> m_sessions; // every session of a tab, frames too
+    QHash<QString, QStringList> m_focusSessions;           // page target id -> its sessions, oldest first
 };

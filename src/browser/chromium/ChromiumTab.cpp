@@ -3,6 +3,7 @@
 #include "ChromiumBrowser.h"
 #include "ChromiumDocument.h"
 #include "DevToolsConnection.h"
+#include "FocusRecorder.h"
 #include "PageScript.h"
 
 #include <QElapsedTimer>
@@ -13,6 +14,8 @@ namespace {
 
 const QString kTargetId = QStringLiteral("targetId");
 const QString kSessionId = QStringLiteral("sessionId");
+// A page that shows a dialog answers nothing; the search for the tab in front does not wait for it.
+constexpr int kFocusReadTimeoutMs = 3000;
 
 QJsonObject autoAttachParams() {
     return {{QStringLiteral("autoAttach"), true},
@@ -213,6 +216,29 @@ bool ChromiumTab::hasFocus() {
     bool ok = false;
     const QJsonObject state = pageState(&ok);
     return ok && state.value(QStringLiteral("focus")).toBool();
+}
+
+double ChromiumTab::lastFocusedAt() {
+    const QString session = m_browser->focusSession(m_targetId);
+    if (session.isEmpty()) {
+        return 0;
+    }
+    // The recorder's world in that session; the recorder script answers its time (and starts
+    // recording in a document it had not reached).
+    const auto world = m_connection->call(
+        QStringLiteral("Page.createIsolatedWorld"),
+        {{QStringLiteral("frameId"), m_targetId}, {QStringLiteral("worldName"), QString::fromLatin1(kFocusWorldName)}},
+        session, kFocusReadTimeoutMs);
+    if (!world.ok) {
+        return 0;
+    }
+    const auto reply =
+        m_connection->call(QStringLiteral("Runtime.evaluate"),
+                           {{QStringLiteral("expression"), QString::fromLatin1(kFocusRecorderScript)},
+                            {QStringLiteral("contextId"), world.result.value(QStringLiteral("executionContextId"))},
+                            {QStringLiteral("returnByValue"), true}},
+                           session, kFocusReadTimeoutMs);
+    return reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toDouble();
 }
 
 bool ChromiumTab::isVisible() {

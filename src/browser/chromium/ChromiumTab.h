@@ -23,6 +23,7 @@ public:
     QByteArray title() override;
     QByteArray url() override;
     bool hasFocus() override;
+    double lastFocusedAt() override;
     bool isVisible() override;
     bool isBusy(bool* ok = nullptr) override;
     DocumentPtr document() override;

@@ -17,3 +17,9 @@ SessionKind DetectSessionKind(const QProcessEnvironment& environment) {
     }
     return SessionKind::Unknown;
 }
+
+bool PrefersXWayland(const QProcessEnvironment& environment) {
+    return DetectSessionKind(environment) == SessionKind::Wayland &&
+           environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty() &&
+           !environment.value(QStringLiteral("DISPLAY")).isEmpty();
+}

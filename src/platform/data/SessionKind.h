@@ -8,3 +8,8 @@ enum class SessionKind { X11, Wayland, Unknown };
 
 // From XDG_SESSION_TYPE, then WAYLAND_DISPLAY and DISPLAY, as desktops set them.
 SessionKind DetectSessionKind(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+// Whether the program's own windows should go through XWayland: under a Wayland session with an X
+// server beside it, unless the user chose a Qt platform. The X11 grabs, the window table and the
+// program's own browser all live there, and Qt would otherwise pick its Wayland plugin if installed.
+bool PrefersXWayland(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());

@@ -9,8 +9,13 @@
 namespace {
 
 const QByteArray kShowRequest = "show\n";
+const QByteArray kRunRequest = "run ";
+const QByteArray kAccepted = "ok\n";
+const QByteArray kRefused = "refused\n";
+// Longer than any request; a peer that sends more without a line end is cut off.
+constexpr qint64 kMaxRequestLength = 64;
 
-// Only a process of this user may ask us to come forward; the socket's file mode already says so,
+// Only a process of this user may ask anything of us; the socket's file mode already says so,
 // the peer's credentials make sure of it.
 bool peerIsThisUser(QLocalSocket* socket) {
     ucred cred{};
@@ -18,6 +23,22 @@ bool peerIsThisUser(QLocalSocket* socket) {
     if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
         return false;
     return cred.uid == ::getuid();
+}
+
+enum class Request { None, Show, Run };
+
+// What a request line asks for; a command's name must be one of the three exactly.
+Request parseRequest(const QByteArray& line, HotKeyCommand* command) {
+    if (line == kShowRequest)
+        return Request::Show;
+    if (!line.startsWith(kRunRequest) || !line.endsWith('\n'))
+        return Request::None;
+    const QByteArray name = line.mid(kRunRequest.size()).chopped(1);
+    const auto known = HotKeyCommandFromName(std::string_view(name.constData(), size_t(name.size())));
+    if (!known)
+        return Request::None;
+    *command = *known;
+    return Request::Run;
 }
 
 } // namespace
@@ -57,32 +78,49 @@ void SingleInstance::onNewConnection() {
         }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > 64)
+                if (socket->bytesAvailable() > kMaxRequestLength)
                     socket->abort();
                 return;
             }
-            const QByteArray line = socket->readLine(64);
-            socket->write("ok\n");
+            HotKeyCommand command{};
+            const Request request = parseRequest(socket->readLine(kMaxRequestLength + 1), &command);
+            // The answer goes out before the request is acted on: showing may open a password
+            // dialog, and a command runs for as long as the page takes.
+            socket->write(request == Request::None ? kRefused : kAccepted);
             socket->flush();
             socket->disconnectFromServer();
-            if (line == kShowRequest)
+            if (request == Request::Show)
                 emit showRequested();
+            else if (request == Request::Run)
+                emit commandRequested(command);
         });
     }
 }
 
-bool SingleInstance::askRunningCopyToShow(int timeoutMs) {
+SingleInstance::Handover SingleInstance::sendRequest(const QByteArray& line, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(kShowRequest);
+        return Handover::NoAnswer;
+    socket.write(line);
     if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+        return Handover::NoAnswer;
     // Wait for the answer so that the request is known to have arrived before this copy ends.
     while (!socket.canReadLine()) {
         if (!socket.waitForReadyRead(timeoutMs))
-            return false;
+            return Handover::NoAnswer;
     }
-    return socket.readLine(64) == "ok\n";
+    const QByteArray answer = socket.readLine(kMaxRequestLength + 1);
+    if (answer == kAccepted)
+        return Handover::Done;
+    return answer == kRefused ? Handover::Refused : Handover::NoAnswer;
+}
+
+bool SingleInstance::askRunningCopyToShow(int timeoutMs) {
+    return sendRequest(kShowRequest, timeoutMs) == Handover::Done;
+}
+
+SingleInstance::Handover SingleInstance::askRunningCopyToRun(HotKeyCommand command, int timeoutMs) {
+    const std::string_view name = HotKeyCommandName(command);
+    return sendRequest(kRunRequest + QByteArray(name.data(), qsizetype(name.size())) + '\n', timeoutMs);
 }

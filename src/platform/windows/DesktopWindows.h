@@ -24,6 +24,10 @@ public:
     // False when the windows cannot be seen at all (no window manager that tells, or Wayland):
     // callers then skip every window step.
     virtual bool available() = 0;
+    // False when windows of the desktop are missing from the table, so that it cannot tell which
+    // window the user is in: under Wayland it holds only the XWayland windows. The tab search then
+    // decides which browser tab is in front.
+    virtual bool showsEveryWindow() { return true; }
     // The window in front; 0 when there is none.
     virtual quint32 foregroundWindow() = 0;
     // What is known of one window; false when it does not exist.

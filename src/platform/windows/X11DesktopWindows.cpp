@@ -50,7 +50,7 @@ struct X11DesktopWindows::Connection {
     }
 };
 
-X11DesktopWindows::X11DesktopWindows() : m_x(std::make_unique<Connection>()) {
+X11DesktopWindows::X11DesktopWindows(SessionKind session) : m_x(std::make_unique<Connection>()), m_session(session) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         return;
     }

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "DesktopWindows.h"
+#include "SessionKind.h"
 
 #include <memory>
 
 // The desktop's windows through EWMH on an X11 display ($DISPLAY): _NET_ACTIVE_WINDOW,
 // _NET_CLIENT_LIST_STACKING, _NET_WM_NAME, _NET_WM_PID, WM_CLASS and /proc/PID/exe. It keeps a
-// connection of its own, so it works without a Qt GUI application (the command-line tool).
+// connection of its own, so it works without a Qt GUI application (the command-line tool). Under a
+// Wayland session it sees only the XWayland windows.
 class X11DesktopWindows : public DesktopWindows {
 public:
-    X11DesktopWindows();
+    explicit X11DesktopWindows(SessionKind session = DetectSessionKind());
     ~X11DesktopWindows() override;
 
     bool available() override;
+    bool showsEveryWindow() override { return m_session != SessionKind::Wayland; }
     quint32 foregroundWindow() override;
     bool describe(quint32 handle, DesktopWindow* window) override;
     QList<DesktopWindow> windowsTopFirst() override;
@@ -21,4 +24,5 @@ public:
 private:
     struct Connection;
     std::unique_ptr<Connection> m_x;
+    SessionKind m_session;
 };

@@ -31,6 +31,10 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
     return true;
 }
 
+QByteArray dataUrl(const char* title) {
+    return QByteArray("data:text/html,<title>") + title + "</title><input name=q>";
+}
+
 struct Program {
     const char* name;
     const char* titleEnd; // what the browser's window titles end with
@@ -160,6 +164,70 @@ TEST_P(DesktopDiscovery, TheActiveTabAmongThree) {
 
 INSTANTIATE_TEST_SUITE_P(, DesktopDiscovery, testing::Values(kChromium, kFirefox),
                          [](const testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+
+// A Wayland session whose compositor runs this X server as its XWayland: a browser left to itself
+// would go for the Wayland display (and fail to start, there being none); the program's own runs
+// on X11. The window table then lists only the XWayland windows, so the focus decides.
+TEST(DesktopDiscoveryUnderWayland, TheOwnBrowserRunsOnXWaylandAndTheTabWithTheFocusOrHadItLastIsFound) {
+    ASSERT_TRUE(g_desktop && g_desktop->ok()) << (g_desktop ? g_desktop->error().toStdString() : "");
+    struct WaylandSession {
+        WaylandSession() {
+            qputenv("XDG_SESSION_TYPE", "wayland");
+            qputenv("WAYLAND_DISPLAY", "bramblequill-test-no-such-display");
+        }
+        ~WaylandSession() {
+            qputenv("XDG_SESSION_TYPE", "x11");
+            qunsetenv("WAYLAND_DISPLAY");
+        }
+    } wayland;
+    QTemporaryDir data;
+    ChromiumBrowserSet set(BrowserConfig{QStringLiteral("chromium"), {}}, data.path());
+    set.setEndpointsEnabled(false);
+    QString error;
+    BrowserPtr browser = set.startBrowser(dataUrl("Alpha"), &error);
+    ASSERT_TRUE(browser) << error.toStdString();
+    X11DesktopWindows windows;
+    EXPECT_FALSE(windows.showsEveryWindow());
+    const auto windowTitled = [&](const QByteArray& title) {
+        for (const DesktopWindow& w : windows.windowsTopFirst()) {
+            if (w.visible && w.title == title) {
+                return w.handle;
+            }
+        }
+        return quint32(0);
+    };
+    ASSERT_TRUE(waitUntil([&] { return windowTitled("Alpha - Chromium") != 0; })) << "an XWayland window";
+    ASSERT_TRUE(browser->openTab(dataUrl("Beta"), true));
+    ASSERT_TRUE(waitUntil([&] { return windowTitled("Beta - Chromium") != 0; }));
+    const quint32 betaWindow = windowTitled("Beta - Chromium");
+    ASSERT_TRUE(waitUntil([&] { return windows.foregroundWindow() == betaWindow; }));
+
+    ScriptedReporter reporter;
+    const auto found = [&] {
+        BrowserTarget target;
+        if (!FindTargetBrowser(BrowserPurpose::Save, set, &windows, FillTarget(), reporter, &target)) {
+            return QByteArray("(none)");
+        }
+        EXPECT_EQ(target.window, 0u) << "no window is chosen by the table";
+        return target.tab->title();
+    };
+    EXPECT_TRUE(waitUntil([&] { return found() == "Beta"; })) << found().toStdString();
+
+    // Another program in front: no tab has the focus, and Beta had it last.
+    const quint32 plain = g_desktop->openPlainWindow("Notes");
+    ASSERT_TRUE(waitUntil([&] { return windows.foregroundWindow() == plain; }));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const TabPtr& tab : set.tabs()) {
+            if (tab->hasFocus()) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    EXPECT_EQ(found(), "Beta");
+    EXPECT_TRUE(reporter.texts().isEmpty()) << reporter.texts().join(QLatin1Char('\n')).toStdString();
+    set.closeStarted();
+}
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

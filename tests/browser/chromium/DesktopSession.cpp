@@ -10,6 +10,9 @@ DesktopSession::DesktopSession() {
     if (!m_x.start(&m_error))
         return;
     qputenv("DISPLAY", m_x.display().toLatin1());
+    // An X11 session, even when the tests run inside a Wayland one.
+    qputenv("XDG_SESSION_TYPE", "x11");
+    qunsetenv("WAYLAND_DISPLAY");
     if (!m_x.startWindowManager(&m_error))
         return;
     // The window table must see the manager's root properties too.

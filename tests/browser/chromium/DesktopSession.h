@@ -5,7 +5,7 @@
 #include <QString>
 
 // An X server of the tests' own (Xvfb on a display it chooses itself) with openbox managing it;
-// DISPLAY points at it while the session lives.
+// DISPLAY points at it while the session lives, and the session is an X11 one.
 class DesktopSession {
 public:
     DesktopSession();

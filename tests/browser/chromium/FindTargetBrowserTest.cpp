@@ -14,9 +14,11 @@ struct PlainTab : Tab {
     qint64 pid;
     bool focus;
     bool visible;
+    double focusedAt = 0;
     QByteArray title() override { return titleText; }
     QByteArray url() override { return "http://example.test/" + titleText; }
     bool hasFocus() override { return focus; }
+    double lastFocusedAt() override { return focusedAt; }
     bool isVisible() override { return visible; }
     bool isBusy(bool* ok) override {
         if (ok) {
@@ -49,10 +51,12 @@ struct PlainBrowsers : BrowserSet {
 
 struct PlainDesktop : DesktopWindows {
     bool ewmh = true;
+    bool everyWindow = true; // false: a Wayland session, where only XWayland windows are listed
     quint32 front = 0;
     QList<DesktopWindow> stack; // top first
     QList<quint32> activated;
     bool available() override { return ewmh; }
+    bool showsEveryWindow() override { return everyWindow; }
     quint32 foregroundWindow() override { return front; }
     bool describe(quint32 handle, DesktopWindow* window) override {
         for (const DesktopWindow& w : std::as_const(stack)) {
@@ -258,4 +262,53 @@ TEST_F(FindTargetBrowserTest, AFirefoxWindowTakesItsOwnFocusedTabNotAnotherBrows
     ASSERT_TRUE(find(BrowserPurpose::Fill));
     EXPECT_EQ(target.tab, firefox);
     EXPECT_EQ(target.window, 6u);
+}
+
+// Where the windows cannot tell which one is in front: without EWMH, and under Wayland even with
+// an XWayland browser window listed as in front (a browser on Wayland itself is missing from the
+// table, and the focus may be there).
+TEST_F(FindTargetBrowserTest, WithoutTheWindowInFrontTheTabThatHasOrHadTheFocusLast) {
+    struct Case {
+        const char* what;
+        QList<std::tuple<const char*, bool, double>> tabs; // title, focus now, last focus time
+        const char* expected;                              // nullptr: none found
+    };
+    const QList<Case> cases = {
+        {"the tab with the focus, whenever the others had it", {{"A", false, 900}, {"B", true, 100}}, "B"},
+        {"none has it: the one that had it last", {{"A", false, 300}, {"B", false, 700}, {"C", false, 500}}, "B"},
+        {"two believe they have it: the one that got it last", {{"A", true, 800}, {"B", true, 200}}, "A"},
+        {"two have it and neither knows when", {{"A", true, 0}, {"B", true, 0}}, "A"},
+        {"no page knows", {{"A", false, 0}, {"B", false, 0}}, nullptr},
+    };
+    for (const bool wayland : {false, true}) {
+        desktop.ewmh = wayland;
+        desktop.everyWindow = !wayland;
+        desktop.stack = {window(1, "A - Chromium", kChromium, 100)};
+        desktop.front = 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(wayland ? "Wayland: " : "no EWMH: ") + c.what);
+            browsers.browser->all.clear();
+            reporter.clear();
+            desktop.activated.clear();
+            qint64 pid = 100;
+            for (const auto& [title, focus, at] : c.tabs) {
+                auto tab = std::static_pointer_cast<PlainTab>(addTab(title, pid++, focus, true));
+                tab->focusedAt = at;
+            }
+            EXPECT_EQ(find(BrowserPurpose::Save), c.expected != nullptr);
+            EXPECT_EQ(target.tab ? target.tab->title() : QByteArray(), QByteArray(c.expected));
+            EXPECT_EQ(target.window, 0u);
+            EXPECT_TRUE(desktop.activated.isEmpty());
+            EXPECT_EQ(reporter.count(), c.expected ? 0 : 1) << "no tab found means no page is open";
+        }
+    }
+
+    // Go's fill still goes to the window it opened, which runs on XWayland.
+    browsers.browser->all.clear();
+    addTab("A", 100, false, true);
+    FillTarget fillTarget;
+    fillTarget.window = 1;
+    ASSERT_TRUE(find(BrowserPurpose::Fill, fillTarget));
+    EXPECT_EQ(target.window, 1u);
+    EXPECT_EQ(desktop.activated, QList<quint32>{1});
 }
