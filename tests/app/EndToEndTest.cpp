@@ -336,7 +336,10 @@ protected:
 
     // A browser that has only just shown its window may not take typing yet: the address is typed
     // again until the page is asked for.
-    bool openPage(const QByteArray& browserWindow, const QString& titleEnd = QStringLiteral(" - Chromium")) {
+    // typing: what is typed next must go to the page's first field, which the page gives the focus
+    // on its first visit.
+    bool openPage(const QByteArray& browserWindow, bool typing,
+                  const QString& titleEnd = QStringLiteral(" - Chromium")) {
         const int served = m_server.pagesServed();
         QElapsedTimer t;
         t.start();
@@ -359,8 +362,7 @@ protected:
             ADD_FAILURE() << "the page was served but never finished loading";
             return false;
         }
-        // The page gives its first field the focus: what is typed next goes there.
-        if (!waitFor([&] { return m_server.focused() == "user"; }, 60000)) {
+        if (typing && !waitFor([&] { return m_server.focused() == "user"; }, 60000)) {
             ADD_FAILURE() << "the keyboard does not go to the page's first field; focused: "
                           << m_server.focused().data();
             return false;
@@ -561,7 +563,7 @@ TEST_P(EndToEndInBrowser, SaveFillAndSubmitAPageWithTheHotKeys) {
     ASSERT_FALSE(browser.isEmpty());
 
     // Open the page, type into it, save it with Ctrl+Alt+W and name it in the dialog.
-    ASSERT_TRUE(openPage(browser, titleEnd()));
+    ASSERT_TRUE(openPage(browser, true, titleEnd()));
     xdo({"type", "--delay", "15", "alice"});
     xdo({"key", "Tab"});
     xdo({"type", "--delay", "15", "s3cret"});
@@ -585,7 +587,7 @@ TEST_P(EndToEndInBrowser, SaveFillAndSubmitAPageWithTheHotKeys) {
     readmePicture("editor-page.png", {QString::fromLatin1(mainWindow)});
 
     // A fresh copy of the page is empty; Ctrl+Alt+F writes the saved values into it.
-    ASSERT_TRUE(openPage(browser, titleEnd()));
+    ASSERT_TRUE(openPage(browser, false, titleEnd()));
     clickIntoThePage(browser); // the page, not the address bar, has the focus
     ASSERT_TRUE(m_server.state().isEmpty());
     EXPECT_TRUE(pressHotKey(browser, "ctrl+alt+f", [&] { return m_server.state() == "user=alice&pass=s3cret"; }))
@@ -683,7 +685,7 @@ TEST_F(EndToEnd, SaveFillAndSubmitAPageWithTheCommands) {
     ASSERT_FALSE(startProgram().isEmpty());
 
     // bramblequill --save-form from another process, while the browser has the focus.
-    openPage(browser);
+    ASSERT_TRUE(openPage(browser, true));
     xdo({"type", "--delay", "15", "alice"});
     xdo({"key", "Tab"});
     xdo({"type", "--delay", "15", "s3cret"});
@@ -696,7 +698,7 @@ TEST_F(EndToEnd, SaveFillAndSubmitAPageWithTheCommands) {
     EXPECT_EQ(field(form, "pass"), "s3cret");
 
     // --fill-form writes the values into a fresh copy of the page, --fill-and-submit submits it.
-    openPage(browser);
+    ASSERT_TRUE(openPage(browser, false));
     xdo({"mousemove", "600", "500", "click", "1"});
     ASSERT_TRUE(m_server.state().isEmpty());
     EXPECT_EQ(runCommand("--fill-form"), 0);
@@ -722,7 +724,7 @@ TEST_F(EndToEnd, SaveFillAndSubmitAPageWithTheCommands) {
 TEST_F(EndToEnd, ACommandWithoutARunningCopyStartsTheProgramAndIsCarriedOut) {
     const QByteArray browser = startOwnBrowser();
     ASSERT_FALSE(browser.isEmpty());
-    openPage(browser);
+    ASSERT_TRUE(openPage(browser, true));
     xdo({"type", "--delay", "15", "bob"});
     ASSERT_TRUE(waitFor([&] { return m_server.state() == "user=bob&pass="; })) << m_server.state().data();
 
