@@ -38,9 +38,11 @@ const QByteArray kLoginPage = R"(<!doctype html><html><head><title>Bramble test 
 </form>
 <script>
 const f = document.getElementById('f');
-// Reports may overtake each other on their way; the number says which one is the latest.
+// Reports may overtake each other on their way, and those of the copy before may come late: they
+// name their copy of the page and count up.
+const copy = COPY;
 let reports = 0;
-const post = (path, body) => fetch(path + '?' + ++reports, {method: 'POST', body: body});
+const post = (path, body) => fetch(path + '?' + copy + '.' + ++reports, {method: 'POST', body: body});
 const report = () => post('/state', new URLSearchParams(new FormData(f)).toString());
 f.addEventListener('input', report);
 f.addEventListener('change', report);
@@ -125,21 +127,22 @@ private:
         const QByteArray method = request.value(0), target = request.value(1);
         const qsizetype query = target.indexOf('?');
         const QByteArray path = query < 0 ? target : target.left(query);
-        const int report = query < 0 ? 0 : target.mid(query + 1).toInt();
+        const QList<QByteArray> numbers = query < 0 ? QList<QByteArray>() : target.mid(query + 1).split('.');
+        const int copy = numbers.value(0).toInt(), report = numbers.value(1).toInt();
         QByteArray reply = "<!doctype html><title>Done</title>Thank you", type = "text/html";
         int status = 200;
         {
             QMutexLocker lock(&m_mutex);
             if (method == "GET" && path == "/login.html") {
-                reply = kLoginPage;
                 m_state.clear(); // a fresh page reports afresh
                 m_focused.clear();
                 m_stateReport = m_focusReport = 0;
                 ++m_pagesServed;
+                reply = QByteArray(kLoginPage).replace("COPY", QByteArray::number(m_pagesServed));
             } else if (method == "POST" && (path == "/focus" || path == "/state")) {
                 const bool focus = path == "/focus";
                 int& latest = focus ? m_focusReport : m_stateReport;
-                if (report > latest) {
+                if (copy == m_pagesServed && report > latest) {
                     latest = report;
                     (focus ? m_focused : m_state) = body;
                 }
