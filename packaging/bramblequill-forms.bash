@@ -20,9 +20,9 @@ _bramblequill_forms() {
     --fill-action) COMPREPLY=($(compgen -W "0 1 2" -- "$cur")); return 0 ;;
     --fields-linking) COMPREPLY=($(compgen -W "0 1" -- "$cur")); return 0 ;;
     --settings | --csv | --into) COMPREPLY=($(compgen -f -- "$cur")); return 0 ;;
-    --browser) COMPREPLY=($(compgen -W "chromium firefox" -- "$cur")); return 0 ;;
     --form | --form-name | --title | --title-column | --url | --url-column | --skip | --rename | \
         --devtools | --bidi | --launch) return 0 ;;
+    --browser) COMPREPLY=($(compgen -W "chromium firefox" -- "$cur")); return 0 ;;
     esac
 
     local options

@@ -5,6 +5,7 @@
 #include "PageScript.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -111,6 +112,10 @@ QString CheckedPageDocument::opsJson(bool withChecks) const {
     return ops;
 }
 
+QString CheckedPageDocument::goneReason() const {
+    return m_dead ? QStringLiteral("the page went to another document") : QString();
+}
+
 bool CheckedPageDocument::ensureWorld() {
     if (!m_dead && !openWorld()) {
         m_dead = true;
@@ -118,10 +123,7 @@ bool CheckedPageDocument::ensureWorld() {
     return !m_dead;
 }
 
-bool CheckedPageDocument::evaluate(const QString& expression, QByteArray* answer, bool awaitPromise) {
-    if (!ensureWorld()) {
-        return false;
-    }
+QString CheckedPageDocument::scriptFor(const QString& expression, bool awaitPromise) const {
     // The answer comes back as one JSON text: the browser hands a string over far faster than the
     // same data as a tree of protocol values.
     QString source = awaitPromise
@@ -130,7 +132,18 @@ bool CheckedPageDocument::evaluate(const QString& expression, QByteArray* answer
     if (!m_helperInstalled) {
         source = QStringLiteral("(") + QString::fromUtf8(kPageHelperScript) + QStringLiteral("), ") + source;
     }
-    switch (runInWorld(source, awaitPromise, answer)) {
+    return source;
+}
+
+bool CheckedPageDocument::evaluate(const QString& expression, QByteArray* answer, bool awaitPromise) {
+    if (!ensureWorld()) {
+        return false;
+    }
+    return answered(runInWorld(scriptFor(expression, awaitPromise), awaitPromise, answer));
+}
+
+bool CheckedPageDocument::answered(Outcome outcome) {
+    switch (outcome) {
     case Outcome::Gone:
         m_dead = true;
         return false;
@@ -192,14 +205,33 @@ bool CheckedPageDocument::applyRead(JsonArrayReader& r) {
     return r.leave() && r.leave();
 }
 
+QString CheckedPageDocument::readExpression() const {
+    return QStringLiteral("__bramblequill.read(%1)").arg(m_reader);
+}
+
+void CheckedPageDocument::readAhead() {
+    if (m_modelKnown || m_readAhead || !ensureWorld()) {
+        return;
+    }
+    flushOtherDocuments();
+    m_readAhead = startInWorld(scriptFor(readExpression(), false));
+}
+
 bool CheckedPageDocument::ensureModel() {
     if (m_modelKnown || m_dead) {
         return m_modelKnown;
     }
-    flushOtherDocuments();
     QByteArray answer;
-    if (!evaluate(QStringLiteral("__bramblequill.read(%1)").arg(m_reader), &answer)) {
-        return false;
+    if (m_readAhead) {
+        // Read when the document's frame was found; what changed since, a run's checks see.
+        if (!answered(finishInWorld(std::exchange(m_readAhead, 0), &answer))) {
+            return false;
+        }
+    } else {
+        flushOtherDocuments();
+        if (!evaluate(readExpression(), &answer)) {
+            return false;
+        }
     }
     JsonArrayReader r(answer);
     m_modelKnown = r.enter() && applyRead(r);

@@ -59,6 +59,9 @@ public:
 
     // Whether the program's world of the document can be had.
     bool isUsable() { return ensureWorld(); }
+    // Starts the first read now where the backend can, without waiting for it: the frames of a
+    // document are read all at once so, and not one after the other.
+    void readAhead();
 
     // For the elements: one item of the element's state (text items, number items, an option's text).
     QByteArray readText(int handle, Item item);
@@ -81,6 +84,10 @@ protected:
     // Runs source in the program's world (awaiting the promise it gives when asked to); its value is
     // a string of JSON text.
     virtual Outcome runInWorld(const QString& source, bool awaitPromise, QByteArray* json) = 0;
+    // The same in two halves, for a backend that can have several scripts under way: start gives a
+    // number for finish, or 0 where it cannot (the script then goes when it is needed).
+    virtual int startInWorld(const QString& /*source*/) { return 0; }
+    virtual Outcome finishInWorld(int /*started*/, QByteArray* /*json*/) { return Outcome::Gone; }
     // Has the tab's other documents carry out what they have queued before this one reads.
     virtual void flushOtherDocuments() {}
     // Carries out ops, the queue as the helper's run() takes it, checked; *answer is the JSON text of
@@ -93,11 +100,16 @@ protected:
     bool ensureWorld();
     void markGone() { m_dead = true; }
     bool isGone() const { return m_dead; }
+    // Why a document whose tab is fine cannot be worked on: it has gone, as a page does that a
+    // handler sends to another address (or a frame that is removed); empty while it has not.
+    QString goneReason() const;
     bool helperInstalled() const { return m_helperInstalled; }
     int reader() const { return m_reader; }
     // The script that carries out what is still queued and lets the helper forget this document,
     // for a backend's destructor to send without waiting; empty when there is nothing to send.
     QString farewellScript() const;
+    // The read started by readAhead() and not yet taken, for a backend's destructor to let go of.
+    int readUnderWay() const { return m_readAhead; }
 
 private:
     struct PageOp {
@@ -121,6 +133,10 @@ private:
     };
 
     bool ensureModel();
+    QString readExpression() const;
+    QString scriptFor(const QString& expression, bool awaitPromise) const;
+    // Takes in how a script went; false when it did not answer.
+    bool answered(Outcome outcome);
     // The next answer during a replay; false when the replay is over (or the run read something
     // else than the first time, which leaves the rest to the page).
     bool replayed(int what, int detail, Step* step);
@@ -143,6 +159,7 @@ private:
     bool m_dead = false;
 
     bool m_modelKnown = false;
+    int m_readAhead = 0;                     // the first read, under way
     QHash<int, Known> m_elements;            // by handle
     std::array<QList<int>, 4> m_collections; // handles by tag, in the page's order
     QList<PageOp> m_ops;

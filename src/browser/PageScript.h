@@ -29,11 +29,6 @@
 //   3 handle item value     this item of the element's description has this value
 // where mask has bit k for item k of the description.
 //
-// run(t, ops, true) may also go as stage(t, ops) and the quiet script below in the page's own world
-// (where the browser offers the console's command line functions), with writes held back where no
-// page script can see the order; finish() answers where that script did not (it starts the staged
-// run in order if nothing started it).
-//
 // The name of the program's world in every frame.
 inline constexpr const char* kPageWorldName = "bramblequill";
 
@@ -79,7 +74,6 @@ inline constexpr const char* kPageHelperScript = R"JS(
     return texts;
   };
   const item = (e, k) => {
-    if (B.ahead && (k === 3 || k === 7) && B.ahead.has(e)) return B.ahead.get(e);
     const select = e instanceof HTMLSelectElement;
     switch (k) {
       case 0: return S(e.id);
@@ -106,7 +100,8 @@ inline constexpr const char* kPageHelperScript = R"JS(
   // serve; else the elements are gathered in the order a user sees them, again whenever the tree
   // changed.
   const hasShadow = () => {
-    for (const e of document.getElementsByTagName('*')) if (e.shadowRoot) return true;
+    const all = document.getElementsByTagName('*');
+    for (let i = 0, n = all.length; i < n; ++i) if (all[i].shadowRoot) return true;
     return false;
   };
   const gather = () => {
@@ -208,11 +203,28 @@ inline constexpr const char* kPageHelperScript = R"JS(
     e.dispatchEvent(new Event('input', {bubbles: true}));
     e.dispatchEvent(new Event('change', {bubbles: true}));
   };
+  // A list's own handling of a click from a script opens nothing, yet Chromium lays the whole page
+  // out for it: after every write of a fill, which made that quadratic in the fields. It is turned
+  // off at the very end of the click's way, on the window, where every listener of the page's own
+  // has heard the click as it was (one that stops it keeps the browser's handling). Not where the
+  // click goes on to a link, label, button or summary around the list: that one acts on it.
+  const quietClick = (ev) => ev.preventDefault();
+  const handedOn = 'a[href], area[href], label, button, summary';
+  const clickGoesOn = (e) => {
+    for (let n = e.parentNode || e.host; n; n = n.parentNode || n.host)
+      if (n.nodeType === 1 && n.matches(handedOn)) return true;
+    return false;
+  };
+  const click = (e) => {
+    if (!(e instanceof HTMLSelectElement) || clickGoesOn(e)) return e.click();
+    window.addEventListener('click', quietClick);
+    try { e.click(); } finally { window.removeEventListener('click', quietClick); }
+  };
   const act = (e, code, arg) => {
     if (code === 0) { setter(e, 'value').call(e, arg); fire(e); }
     else if (code === 1) { setter(e, 'checked').call(e, !!arg); fire(e); }
     else if (code === 2) { setter(e, 'selectedIndex').call(e, arg); fire(e); }
-    else if (code === 3) e.click();
+    else if (code === 3) click(e);
   };
   B.run = async (t, ops, checked) => {
     const belief = beliefOf(t);
@@ -227,120 +239,6 @@ inline constexpr const char* kPageHelperScript = R"JS(
     }
     return checked ? [-1] : [-1, B.read(t)];
   };
-  // Chromium lays the whole page out for a click that follows a change of a text or a selection,
-  // so a fill that alternates them spends most of its time there. Where no page script can see
-  // the order (the page's world found no listener that the operations can set off, see quiet()),
-  // the text and selection writes whose effect is certain are held back and carried out after the
-  // other operations: the page ends as the given order would have left it, and each check is made
-  // against the state that order would have had then (held writes count as made).
-  const clickHandedOn = 'a[href], area[href], label, button, summary, details';
-  const plainClick = (e) => {
-    if (e.matches(':disabled') || (e.parentElement && e.parentElement.closest(clickHandedOn))) return false;
-    if (e instanceof HTMLSelectElement || e instanceof HTMLTextAreaElement) return true;
-    return e instanceof HTMLInputElement && ['checkbox', 'radio', 'text', 'password', 'search', 'tel'].includes(e.type);
-  };
-  // The value a held write leaves, when it is certain (nothing sanitizes it); undefined otherwise.
-  const heldEffect = (e, code, arg) => {
-    if (code === 0) {
-      const text = String(arg);
-      if (e instanceof HTMLTextAreaElement) return text.includes('\r') ? undefined : text;
-      if (e instanceof HTMLInputElement && ['text', 'password', 'search', 'tel'].includes(e.type))
-        return /[\r\n]/.test(text) ? undefined : text;
-    } else if (code === 2 && e instanceof HTMLSelectElement) {
-      return arg >= 0 && arg < e.options.length ? arg : -1;
-    }
-    return undefined;
-  };
-  const runAhead = async (t, ops) => {
-    const belief = beliefOf(t);
-    for (const [h, code] of ops) if (code === 3 && !plainClick(B.els[h])) return B.run(t, ops, true);
-    const held = [];
-    B.ahead = new Map();
-    const release = () => {
-      B.ahead = null;
-      for (const [e, code, arg] of held) { try { act(e, code, arg); } catch (err) {} }
-      held.length = 0;
-    };
-    for (let k = 0; k < ops.length; ++k) {
-      const [h, code, arg, checks] = ops[k];
-      if (checks && !holds(checks, belief)) { release(); return [k, B.read(t)]; }
-      if (code < 0) continue;
-      const e = B.els[h];
-      const effect = heldEffect(e, code, arg);
-      if (effect !== undefined) {
-        held.push([e, code, arg]);
-        B.ahead.set(e, effect);
-        continue;
-      }
-      if (code === 0 || code === 2) {
-        // A write that is not held may change the page's tree (a hidden input's value is its
-        // attribute, which the page's mutation observers see): what was held goes first.
-        release();
-        B.ahead = new Map();
-      }
-      try { act(e, code, arg); } catch (err) {}
-      await null;
-    }
-    release();
-    return [-1];
-  };
-  // A checked run staged, to be started by the quiet script in the page's own world (which then
-  // answers with the run's answer) or else by finish().
-  B.stage = (t, ops) => { B.staged = {t, ops}; B.result = null; return true; };
-  document.addEventListener('bramblequill-quiet', () => {
-    const s = B.staged;
-    if (!s) return;
-    B.staged = null;
-    B.result = (B.shadow ? B.run(s.t, s.ops, true) : runAhead(s.t, s.ops)).then((answer) => {
-      document.dispatchEvent(new CustomEvent('bramblequill-done', {detail: JSON.stringify([answer])}));
-      return answer;
-    });
-  });
-  B.finish = async () => {
-    const s = B.staged;
-    B.staged = null;
-    return s ? B.run(s.t, s.ops, true) : (B.result || [-2]);
-  };
   return true;
-})()
-)JS";
-
-// Run in the page's own world with the console's command line functions, just after stage(): when
-// no listener of the page's own that the fill's writes and clicks could set off is on the window,
-// the document, a field or anything a field's events pass, it has the staged run start at once with
-// writes held back (in the same task, so no page script runs in between) and answers with the run's
-// answer, as JSON text; else it answers false and leaves the run to finish().
-inline constexpr const char* kPageQuietScript = R"JS(
-(() => {
-  if (typeof getEventListeners !== 'function') return false;
-  // Events that no write or click of a run held ahead sets off (its clicks, on boxes, lists and
-  // texts outside links, labels and buttons, send nothing but the click itself, focus nothing and
-  // submit nothing).
-  const harmless = new Set(['submit', 'reset', 'formdata', 'invalid', 'focus', 'blur', 'focusin', 'focusout',
-    'mousedown', 'mouseup', 'mousemove', 'mouseover', 'mouseout', 'mouseenter', 'mouseleave', 'pointerdown',
-    'pointerup', 'pointermove', 'pointerover', 'pointerout', 'pointerenter', 'pointerleave', 'pointercancel', 'load', 'DOMContentLoaded', 'readystatechange', 'beforeunload', 'unload', 'pagehide',
-    'pageshow', 'visibilitychange', 'resize', 'scroll', 'scrollend', 'wheel', 'message', 'messageerror', 'storage',
-    'popstate', 'hashchange', 'online', 'offline', 'error', 'unhandledrejection', 'rejectionhandled', 'keydown',
-    'keyup', 'keypress', 'touchstart', 'touchmove', 'touchend', 'touchcancel', 'contextmenu', 'copy', 'cut',
-    'paste', 'beforeprint', 'afterprint', 'languagechange', 'devicemotion', 'deviceorientation']);
-  const heard = (n) => {
-    const listeners = getEventListeners(n);
-    for (const type in listeners) if (!harmless.has(type)) return true;
-    return false;
-  };
-  if (heard(window) || heard(document)) return false;
-  const seen = new Set([document]);
-  for (const tag of ['input', 'select', 'textarea']) {
-    for (const e of document.getElementsByTagName(tag)) {
-      for (let n = e; n && !seen.has(n); n = n.assignedSlot || n.parentNode || n.host) {
-        seen.add(n);
-        if (heard(n)) return false;
-      }
-    }
-  }
-  return new Promise((resolve) => {
-    document.addEventListener('bramblequill-done', (e) => resolve(e.detail), {once: true});
-    document.dispatchEvent(new Event('bramblequill-quiet'));
-  });
 })()
 )JS";

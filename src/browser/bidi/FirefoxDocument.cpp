@@ -29,7 +29,9 @@ int FirefoxDocument::postScript(const QString& source, bool awaitPromise, int ob
         QStringLiteral("script.evaluate"),
         {{QStringLiteral("expression"), source},
          {QStringLiteral("target"),
-          QJsonObject{{kContext, m_context}, {QStringLiteral("sandbox"), QString::fromLatin1(kPageWorldName)}}},
+          m_realm.isEmpty()
+              ? QJsonObject{{kContext, m_context}, {QStringLiteral("sandbox"), QString::fromLatin1(kPageWorldName)}}
+              : QJsonObject{{QStringLiteral("realm"), m_realm}}},
          {QStringLiteral("awaitPromise"), awaitPromise},
          {QStringLiteral("resultOwnership"), QStringLiteral("none")},
          {QStringLiteral("serializationOptions"),
@@ -42,7 +44,8 @@ bool FirefoxDocument::openWorld() {
 }
 
 QString FirefoxDocument::failure() {
-    return m_tab->failure();
+    const QString tab = m_tab->failure();
+    return tab.isEmpty() ? goneReason() : tab;
 }
 
 void FirefoxDocument::flushOtherDocuments() {
@@ -54,6 +57,9 @@ CheckedPageDocument::Outcome FirefoxDocument::runInWorld(const QString& source, 
     if (!reply.ok) {
         // The context has gone (navigated away, frame removed), or the whole tab has.
         return Outcome::Gone;
+    }
+    if (m_realm.isEmpty()) {
+        m_realm = reply.result.value(QStringLiteral("realm")).toString();
     }
     const QJsonObject result = reply.result.value(QStringLiteral("result")).toObject();
     if (reply.result.value(QStringLiteral("type")).toString() != QLatin1String("success") ||

@@ -32,6 +32,9 @@ private:
     std::shared_ptr<FirefoxTab> m_tab;
     std::shared_ptr<BidiConnection> m_connection;
     QString m_context;
+    // The sandbox's realm in the document first met: later scripts go to it alone, so that after a
+    // navigation they fail instead of running in the next document of the same context.
+    QString m_realm;
 
     bool m_framesKnown = false;
     QList<QString> m_frames;

@@ -1,6 +1,7 @@
 #include "FirefoxProcess.h"
 
 #include "BidiConnection.h"
+#include "FileIo.h"
 #include "WebSocketTransport.h"
 
 #include <QDeadlineTimer>
@@ -86,8 +87,8 @@ QString chooseProfileFolder(const QString& dataFolder, QString* error) {
         if (!base.mkpath(name) || !QFile::setPermissions(folder, kOwnerOnly)) {
             break;
         }
-        QFile prefs(folder + QStringLiteral("/user.js"));
-        if (!prefs.open(QIODevice::WriteOnly | QIODevice::Truncate) || prefs.write(kUserPrefs) < 0) {
+        int errorCode = 0;
+        if (!WriteFileAtomically(folder + QStringLiteral("/user.js"), QByteArray(kUserPrefs), &errorCode)) {
             break;
         }
         return folder;

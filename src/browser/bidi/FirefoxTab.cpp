@@ -33,6 +33,9 @@ void FirefoxTab::onEvent(const QString& method, const QJsonObject& params, bool 
                        method == QLatin1String("browsingContext.navigationFailed") ||
                        method == QLatin1String("browsingContext.navigationAborted"))) {
         const QString navigation = params.value(QStringLiteral("navigation")).toString();
+        if (m_finishedNavigations.size() > 64) {
+            m_finishedNavigations.clear(); // the page's own navigations, which nobody waits for
+        }
         m_finishedNavigations.insert(navigation);
         if (navigation == m_navigation || (m_navigation.isEmpty() && m_navigateReply == 0)) {
             m_navigating = false;

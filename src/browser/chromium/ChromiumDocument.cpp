@@ -41,11 +41,8 @@ ChromiumDocument::~ChromiumDocument() {
     if (m_pendingWorld) {
         m_connection->forget(m_pendingWorld);
     }
-    // The worlds asked for frames that were never opened.
-    for (int world : std::as_const(m_frameWorlds)) {
-        if (world) {
-            m_connection->forget(world);
-        }
+    if (readUnderWay()) {
+        m_connection->forget(readUnderWay());
     }
 }
 
@@ -65,29 +62,31 @@ bool ChromiumDocument::openWorld() {
     return reply.ok && m_contextId != 0;
 }
 
-bool ChromiumDocument::ownsSessionWorld() {
-    // A command without a context runs in the page's world of its session's main frame: the top
-    // document, or a frame of another site with a session of its own.
-    if (m_frameId == m_tab->targetId()) {
-        return true;
-    }
-    const ChromiumTab::Frame* frame = m_tab->frame(m_frameId);
-    const ChromiumTab::Frame* parent = frame ? m_tab->frame(frame->parentId) : nullptr;
-    return frame && parent && frame->sessionId == m_sessionId && parent->sessionId != m_sessionId;
-}
-
 QString ChromiumDocument::failure() {
-    return m_tab->failure();
+    const QString tab = m_tab->failure();
+    return tab.isEmpty() ? goneReason() : tab;
 }
 
-CheckedPageDocument::Outcome ChromiumDocument::runInWorld(const QString& source, bool awaitPromise, QByteArray* json) {
+int ChromiumDocument::post(const QString& source, bool awaitPromise) {
     QJsonObject params{{QStringLiteral("expression"), source},
                        {QStringLiteral("contextId"), m_contextId},
                        {QStringLiteral("returnByValue"), true}};
     if (awaitPromise) {
         params.insert(QStringLiteral("awaitPromise"), true);
     }
-    const auto reply = m_tab->await(m_connection->post(QStringLiteral("Runtime.evaluate"), params, m_sessionId));
+    return m_connection->post(QStringLiteral("Runtime.evaluate"), params, m_sessionId);
+}
+
+CheckedPageDocument::Outcome ChromiumDocument::runInWorld(const QString& source, bool awaitPromise, QByteArray* json) {
+    return finishInWorld(post(source, awaitPromise), json);
+}
+
+int ChromiumDocument::startInWorld(const QString& source) {
+    return post(source, false);
+}
+
+CheckedPageDocument::Outcome ChromiumDocument::finishInWorld(int started, QByteArray* json) {
+    const auto reply = m_tab->await(started);
     if (!reply.ok) {
         return Outcome::Gone;
     }
@@ -96,44 +95,6 @@ CheckedPageDocument::Outcome ChromiumDocument::runInWorld(const QString& source,
 
 void ChromiumDocument::flushOtherDocuments() {
     m_tab->flushDocuments(this);
-}
-
-bool ChromiumDocument::runChecked(const QString& ops, QByteArray* answer) {
-    if (!helperInstalled() || !ownsSessionWorld() || !ensureWorld()) {
-        return CheckedPageDocument::runChecked(ops, answer);
-    }
-    // Staged in the program's world and started by the page's own world, which sees the page's
-    // listeners; where it answers not, finish() does. The three go at once.
-    m_connection->forget(m_connection->post(
-        QStringLiteral("Runtime.evaluate"),
-        {{QStringLiteral("expression"), QStringLiteral("__bramblequill.stage(%1, %2)").arg(reader()).arg(ops)},
-         {QStringLiteral("contextId"), m_contextId}},
-        m_sessionId));
-    const int quiet = m_connection->post(QStringLiteral("Runtime.evaluate"),
-                                         {{QStringLiteral("expression"), QString::fromLatin1(kPageQuietScript)},
-                                          {QStringLiteral("includeCommandLineAPI"), true},
-                                          {QStringLiteral("silent"), true},
-                                          {QStringLiteral("awaitPromise"), true},
-                                          {QStringLiteral("returnByValue"), true}},
-                                         m_sessionId);
-    const int finish =
-        m_connection->post(QStringLiteral("Runtime.evaluate"),
-                           {{QStringLiteral("expression"),
-                             QStringLiteral("(async () => JSON.stringify([await __bramblequill.finish()]))()")},
-                            {QStringLiteral("contextId"), m_contextId},
-                            {QStringLiteral("awaitPromise"), true},
-                            {QStringLiteral("returnByValue"), true}},
-                           m_sessionId);
-    if (answerText(m_tab->await(quiet), answer)) {
-        m_connection->forget(finish);
-        return true;
-    }
-    const auto reply = m_tab->await(finish);
-    if (!reply.ok) {
-        markGone();
-        return false;
-    }
-    return answerText(reply, answer);
 }
 
 void ChromiumDocument::orderFrames(QList<QString>* children) {
@@ -199,14 +160,26 @@ int ChromiumDocument::frameCount() {
                 orderFrames(&m_frames);
             }
         }
-        // The worlds of all frames are asked for at once.
+        // The worlds of all frames are asked for at once, and then their first reads: a script
+        // that waits for the one before it waits for the browser to lay out and paint in between.
+        QList<int> worlds;
         for (const QString& child : std::as_const(m_frames)) {
             const ChromiumTab::Frame* childFrame = m_tab->frame(child);
-            m_frameWorlds.append(
-                m_connection->post(QStringLiteral("Page.createIsolatedWorld"),
-                                   {{QStringLiteral("frameId"), child}, {QStringLiteral("worldName"), kWorldName}},
-                                   childFrame ? childFrame->sessionId : m_sessionId));
-            m_frameDocuments.append(std::weak_ptr<ChromiumDocument>());
+            worlds.append(childFrame ? m_connection->post(QStringLiteral("Page.createIsolatedWorld"),
+                                                          {{QStringLiteral("frameId"), child},
+                                                           {QStringLiteral("worldName"), kWorldName}},
+                                                          childFrame->sessionId)
+                                     : 0);
+        }
+        for (qsizetype i = 0; i < m_frames.size(); ++i) {
+            const ChromiumTab::Frame* childFrame = m_tab->frame(m_frames[i]);
+            std::shared_ptr<ChromiumDocument> document;
+            if (childFrame && worlds[i]) {
+                document = std::make_shared<ChromiumDocument>(m_tab, m_frames[i], childFrame->sessionId, worlds[i]);
+                m_tab->registerDocument(document);
+                document->readAhead();
+            }
+            m_frameDocuments.append(document);
         }
     }
     return int(m_frames.size());
@@ -216,20 +189,6 @@ DocumentPtr ChromiumDocument::frameDocument(int index) {
     if (index < 0 || index >= frameCount()) {
         return nullptr;
     }
-    if (auto known = m_frameDocuments[index].lock()) {
-        return known;
-    }
-    const ChromiumTab::Frame* frame = m_tab->frame(m_frames[index]);
-    if (!frame) {
-        if (m_frameWorlds[index]) {
-            m_connection->forget(m_frameWorlds[index]);
-            m_frameWorlds[index] = 0;
-        }
-        return nullptr;
-    }
-    auto document = std::make_shared<ChromiumDocument>(m_tab, m_frames[index], frame->sessionId, m_frameWorlds[index]);
-    m_frameWorlds[index] = 0;
-    m_tab->registerDocument(document);
-    m_frameDocuments[index] = document;
-    return document->isUsable() ? document : nullptr;
+    const auto& document = m_frameDocuments[index];
+    return document && document->isUsable() ? document : nullptr;
 }

@@ -25,13 +25,13 @@ public:
 protected:
     bool openWorld() override;
     Outcome runInWorld(const QString& source, bool awaitPromise, QByteArray* json) override;
+    int startInWorld(const QString& source) override;
+    Outcome finishInWorld(int started, QByteArray* json) override;
     void flushOtherDocuments() override;
-    bool runChecked(const QString& ops, QByteArray* answer) override;
 
 private:
-    // Whether this document is the one a command of its session without a context runs in.
-    bool ownsSessionWorld();
     void orderFrames(QList<QString>* children);
+    int post(const QString& source, bool awaitPromise);
 
     std::shared_ptr<ChromiumTab> m_tab;
     std::shared_ptr<DevToolsConnection> m_connection;
@@ -42,6 +42,6 @@ private:
 
     bool m_framesKnown = false;
     QList<QString> m_frames;
-    QList<int> m_frameWorlds;
-    QList<std::weak_ptr<ChromiumDocument>> m_frameDocuments;
+    // The frames' documents, made (and their first reads started) when the frames are counted.
+    QList<std::shared_ptr<ChromiumDocument>> m_frameDocuments;
 };

@@ -39,6 +39,7 @@ public:
     DevToolsConnection::Reply await(int id);
 
     QString targetId() const { return m_targetId; }
+    QString sessionId() const { return m_sessionId; }
     std::shared_ptr<DevToolsConnection> connection() const { return m_connection; }
 
     // The frames below frameId in the frame tree, with the session each is reached in.

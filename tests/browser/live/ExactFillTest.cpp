@@ -11,6 +11,7 @@
 #include "RecordingWaiter.h"
 #include "ScriptedReporter.h"
 #include "TestPage.h"
+#include "Waiter.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -37,6 +38,13 @@ window.__record = (root) => {
   root.addEventListener('click', (ev) => __log.push(label(ev.composedPath()[0]) + '.click'), true);
 };
 __record(document);
+</script>)";
+
+// The recorder's log kept in the session's storage as well, where the next page of the same site in
+// the same tab (or frame) still finds it.
+const QByteArray kKeptLog = R"(<script>
+const push = __log.push.bind(__log);
+__log.push = (line) => { push(line); sessionStorage.setItem('log', JSON.stringify(__log)); };
 </script>)";
 
 struct Shape {
@@ -363,6 +371,79 @@ const read = () => __log.push(document.getElementsByName('first')[0].value + '|'
     }
 }
 
+// The frames of a page are read at once, before the first of them is filled: what a handler in one
+// frame changes in a later one is still what the later one's fill meets.
+TEST_P(ExactFill, AHandlerInOneFrameThatChangesALaterFrameIsMetThere) {
+    REQUIRE_LIVE_BROWSER();
+    LiveBackend& live = this->live();
+    LiveBackend::page("/crossframe-a.html", R"(<html><body><input type="checkbox" name="a" onclick="
+  const b = parent.frames[1].document.getElementsByName('b')[0]; b.value = 'set by a';
+  const c = parent.frames[1].document.getElementsByName('c')[0]; if (c) c.name = 'renamed';"></body></html>)");
+    LiveBackend::page("/crossframe-b.html", R"(<html><body><input name="b"><input name="c"></body></html>)");
+    const QByteArray url =
+        LiveBackend::page("/crossframe.html", R"(<html><body><iframe src="/crossframe-a.html"></iframe>
+<iframe src="/crossframe-b.html"></iframe></body></html>)");
+    TestDocumentPtr a = TestDocument::make({CheckBox("a", false)});
+    TestDocumentPtr b = TestDocument::make({Text("b"), Text("c")});
+    a->on("a", TestEvent::Click, [b](TestDocument&, TestElement&) {
+        b->find("b")->row().value = "set by a";
+        if (auto c = b->find("c"))
+            c->row().name = "renamed";
+    });
+    TestDocumentPtr memory = TestDocument::make({}, {a, b});
+    const FormRecord form = Form({Field("checkbox", "a", "checked"), Field("text", "b", "mine"),
+                                  Field("text", "c", "C"), Field("text", "renamed", "R")});
+    AppSettings settings;
+    settings.fillOnlyEmptyFields = true;
+    ScriptedReporter expectedMessages;
+    RecordingWaiter noWait;
+    FillDocument(*memory, form, FillModeFill, FillContext{settings, expectedMessages, noWait});
+    FieldList expected;
+    CaptureDocument(*memory, settings, expected);
+
+    auto tab = live.open(url);
+    ASSERT_TRUE(tab);
+    DocumentPtr document = tab->document();
+    ASSERT_TRUE(document);
+    ScriptedReporter reporter;
+    EventLoopWaiter waiter;
+    const FillResult result = FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
+    EXPECT_EQ(result.failure, QString());
+    EXPECT_EQ(result.documents, 3);
+    FieldList fields;
+    CaptureDocument(*tab->document(), settings, fields);
+    EXPECT_EQ(FieldLines(fields), FieldLines(expected));
+    EXPECT_EQ(reporter.lines(), expectedMessages.lines());
+    live.close(tab);
+}
+
+// A list's click reaches the page as any click from a script does, and goes on to a link around the
+// list, in the top document and in a frame of another site.
+TEST_P(ExactFill, AListsClickReachesThePageAndALinkAroundIt) {
+    REQUIRE_LIVE_BROWSER();
+    const QByteArray page = R"(<input name="first"><select name="plain"><option>a</option><option>b</option></select>
+<a href="#went"><select name="linked"><option>a</option><option>b</option></select></a><textarea name="t"></textarea>
+<script>window.__log = [];
+const seen = (where) => (ev) => { if (ev.target.name === 'plain') __log.push(where + ':' + ev.defaultPrevented); };
+document.getElementsByName('plain')[0].addEventListener('click', seen('list'));
+document.addEventListener('click', seen('document'));
+window.addEventListener('click', seen('window'));
+document.getElementsByName('t')[0].addEventListener('input', () => __log.push(location.hash));</script>)";
+    const FormRecord form = Form({Field("text", "first", "F"), Field("select", "plain", "b", {}, 1),
+                                  Field("select", "linked", "b", {}, 1), Field("textarea", "t", "T")});
+    int n = 200;
+    for (const bool inFrame : {false, true}) {
+        SCOPED_TRACE(inFrame ? "in a frame of another site" : "in the top document");
+        const Shape shape{"lists", page, nullptr, form};
+        const Outcome got = fillLive(live(), shape, n++, inFrame, AppSettings(), true);
+        // Firefox does not follow a link for a click on a form control inside it, whoever clicks: the
+        // text area's handler finds no new address.
+        const QStringList link = GetParam() == Backend::Firefox ? QStringList{""} : QStringList{"#went"};
+        EXPECT_EQ(got.log, (QStringList{"list:false", "document:false", "window:false"} + link))
+            << got.log.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 // The ways a tab ends under a fill: each ends the fill at once with the reason, and nothing is
 // reported as submitted.
 enum class TabEnd { Closed, RendererDied, BrowserDied };
@@ -404,6 +485,179 @@ void expectTheFillEnds(LiveBackend& live, TabEnd end, const QString& failure) {
     if (end == TabEnd::RendererDied) {
         live.close(tab);
     }
+}
+
+namespace {
+
+// The delay before a submit, taken until the page (or its first frame) has gone to the address.
+class WaitUntilLanded : public Waiter {
+public:
+    WaitUntilLanded(LiveBackend& live, TabPtr tab, bool inFrame, QByteArray landed)
+        : m_live(live), m_tab(std::move(tab)), m_inFrame(inFrame), m_landed(std::move(landed)) {}
+    void wait(int) override {
+        landed = LiveBackend::waitUntil(
+            [this] {
+                return m_live.pageValue(m_tab, QStringLiteral("location.pathname"), m_inFrame).contains(m_landed);
+            },
+            20000);
+    }
+    bool landed = false;
+
+private:
+    LiveBackend& m_live;
+    TabPtr m_tab;
+    bool m_inFrame;
+    QByteArray m_landed;
+};
+
+} // namespace
+
+// A handler that sends the page to another address while it is filled, in the top document and in a
+// frame of another site: the fill either did exactly what the step-by-step fill does, or it says
+// that the page went away, and never counts a click it did not make.
+TEST_P(ExactFill, AHandlerThatNavigatesGivesTheStepByStepResultOrSaysThePageWentAway) {
+    REQUIRE_LIVE_BROWSER();
+    LiveBackend& live = this->live();
+    const FormRecord form = Form({Field("text", "first", "F"), Field("checkbox", "go", "checked"),
+                                  Field("text", "after", "A"), Field("select", "s", "b", {}, 1)});
+    const auto memory = [] {
+        return TestDocument::make(
+            {Text("first"), CheckBox("go", false), Text("after"), Input("submit", "send"), Select("s", {"a", "b"}, 0)});
+    };
+    const struct {
+        const char* what;
+        FillMode mode;
+    } cases[] = {
+        // The new page is there when the submit comes: nothing is left to click.
+        {"and the submit comes after the page went", FillModeFillSubmit},
+        // Every write and click is done before the page can go.
+        {"and nothing is left to do when it goes", FillModeFill},
+    };
+    int n = 0;
+    for (const auto& c0 : cases) {
+        for (const bool inFrame : {false, true}) {
+            SCOPED_TRACE(std::string(c0.what) + (inFrame ? ", in a frame of another site" : ""));
+            const QByteArray name = "/navigates" + QByteArray::number(n++) + (inFrame ? "-frame" : "");
+            const QByteArray landed = name + "-landed.html";
+            LiveBackend::page(landed, "<html><body>landed</body></html>");
+            const QByteArray fields = LiveBackend::page(
+                name + "-fields.html",
+                "<html><body>" + kRecorder + kKeptLog + "<form onsubmit=\"return false\"><input name=\"first\">" +
+                    "<input type=\"checkbox\" name=\"go\" onclick=\"location.href = '" + landed.mid(1) +
+                    "'\"><input name=\"after\"><input type=\"submit\" name=\"send\"><select name=\"s\"><option>a"
+                    "</option><option>b</option></select></form></body></html>");
+            const QByteArray url = inFrame
+                                       ? LiveBackend::page(name + ".html", "<html><body><iframe src=\"{L}" + name +
+                                                                               "-fields.html\"></iframe></body></html>")
+                                       : fields;
+            AppSettings settings;
+            const Shape shape{c0.what, {}, memory, form, [](AppSettings&) {}, c0.mode};
+            const Outcome expected = fillInMemory(shape, inFrame, settings);
+
+            auto tab = live.open(url);
+            ASSERT_TRUE(tab);
+            DocumentPtr document = tab->document();
+            ASSERT_TRUE(document);
+            ScriptedReporter reporter;
+            WaitUntilLanded landing(live, tab, inFrame, landed);
+            const FillResult result = FillDocument(*document, form, c0.mode, FillContext{settings, reporter, landing});
+            if (c0.mode == FillModeFill)
+                landing.wait(0);
+            ASSERT_TRUE(landing.landed);
+            QStringList log;
+            const QByteArray json =
+                live.pageValue(tab, QStringLiteral("JSON.parse(sessionStorage.getItem('log') || '[]')"), inFrame);
+            for (const QJsonValue& line : QJsonDocument::fromJson(json).array())
+                log.append(line.toString());
+            if (c0.mode == FillModeFillSubmit) {
+                EXPECT_EQ(result.failure, QStringLiteral("the page went to another document"));
+                EXPECT_FALSE(result.submitted());
+                EXPECT_EQ(log, expected.log.mid(0, expected.log.indexOf(QStringLiteral("send.click"))));
+            } else {
+                EXPECT_EQ(result.failure, QString());
+                EXPECT_EQ(log, expected.log);
+            }
+            EXPECT_EQ(reporter.lines(), expected.messages);
+            live.close(tab);
+        }
+    }
+}
+
+// The same page of handlers filled again and again on one tab, as a user presses the hot key on it
+// many times: every fill is exact, and the tab keeps answering.
+TEST_P(ExactFill, ManyFillsOfAPageOfHandlersOnOneTabStayExact) {
+    REQUIRE_LIVE_BROWSER();
+    LiveBackend& live = this->live();
+    const QByteArray url =
+        LiveBackend::page("/again.html", "<html><head><title>Again</title></head><body>" + kRecorder +
+                                             R"(<form onsubmit="return false">
+<input type="checkbox" name="more" onclick="const x = document.getElementsByName('extra')[0];
+  if (this.checked && !x) { const i = document.createElement('input'); i.name = 'extra'; this.after(i); }
+  else if (!this.checked && x) x.remove();">
+<input name="zip" oninput="document.getElementsByName('city')[0].value = 'Springfield'"><input name="city">
+<input type="checkbox" name="show" onclick="document.getElementsByName('pw')[0].type = this.checked ? 'text' : 'password'">
+<input type="password" name="pw">
+<select name="country" onchange="document.getElementsByName('region')[0].innerHTML =
+  this.selectedIndex === 1 ? '<option>Quebec</option><option>Ontario</option>' : '<option>-</option>'">
+<option>-</option><option>Canada</option></select><select name="region"><option>-</option></select>
+<textarea name="note"></textarea></form>
+<script>let heard = 0; for (const t of ['click', 'input', 'change']) document.body.addEventListener(t, () => ++heard);
+for (const e of document.querySelectorAll('input, select, textarea')) e.addEventListener('change', () => {});</script>
+</body></html>)");
+    TestDocumentPtr memory = TestDocument::make(
+        {CheckBox("more", false), Text("zip"), Text("city"), CheckBox("show", false), Input("password", "pw"),
+         Select("country", {"-", "Canada"}, 0), Select("region", {"-"}, 0), TextArea("note")});
+    memory->on("more", TestEvent::Click, [](TestDocument& p, TestElement& box) {
+        const bool extra = p.find("extra") != nullptr;
+        if (box.row().checked && !extra)
+            p.insertAfter("more", Text("extra"));
+        else if (!box.row().checked && extra)
+            p.remove("extra");
+    });
+    memory->on("zip", TestEvent::Write,
+               [](TestDocument& p, TestElement&) { p.find("city")->row().value = "Springfield"; });
+    memory->on("show", TestEvent::Click, [](TestDocument& p, TestElement& box) {
+        p.find("pw")->row().type = box.row().checked ? "text" : "password";
+    });
+    memory->on("country", TestEvent::Write, [](TestDocument& p, TestElement& country) {
+        TestElementRow& region = p.find("region")->row();
+        region.options =
+            country.row().selectedIndex == 1 ? QList<QByteArray>{"Quebec", "Ontario"} : QList<QByteArray>{"-"};
+        region.selectedIndex = 0;
+    });
+    const FormRecord form =
+        Form({Field("checkbox", "more", "checked"), Field("text", "extra", "added"), Field("text", "zip", "12345"),
+              Field("text", "city", "Shelbyville"), Field("checkbox", "show", "checked"),
+              Field("password", "pw", "pw1"), Field("select", "country", "Canada", {}, 1),
+              Field("select", "region", "Ontario", {}, 1), Field("textarea", "note", "n")});
+    const AppSettings settings;
+    auto tab = live.open(url);
+    ASSERT_TRUE(tab);
+    for (int fill = 1; fill <= 30; ++fill) {
+        SCOPED_TRACE("fill " + std::to_string(fill));
+        memory->clearLog();
+        ScriptedReporter expectedMessages;
+        RecordingWaiter noWait;
+        FillDocument(*memory, form, FillModeFill, FillContext{settings, expectedMessages, noWait});
+        FieldList expectedFields;
+        CaptureDocument(*memory, settings, expectedFields);
+
+        live.pageValue(tab, QStringLiteral("__log.length = 0"));
+        ScriptedReporter reporter;
+        EventLoopWaiter waiter;
+        DocumentPtr document = tab->document();
+        ASSERT_TRUE(document);
+        const FillResult result = FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
+        ASSERT_EQ(result.failure, QString());
+        EXPECT_EQ(pageLog(live, tab, false), memory->events());
+        EXPECT_EQ(reporter.lines(), expectedMessages.lines());
+        FieldList fields;
+        CaptureDocument(*tab->document(), settings, fields);
+        ASSERT_EQ(FieldLines(fields), FieldLines(expectedFields));
+        ASSERT_EQ(tab->title(), QByteArray("Again")) << "the tab answers";
+        ASSERT_EQ(tab->failure(), QString());
+    }
+    live.close(tab);
 }
 
 TEST_P(ExactFill, ATabThatClosesEndsTheFillWithTheReason) {

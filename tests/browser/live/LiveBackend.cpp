@@ -197,3 +197,17 @@ QByteArray LiveBackend::pageValue(const TabPtr& tab, const QString& expression, 
     }
     return reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toString().toUtf8();
 }
+
+bool LiveBackend::answerDialog(const TabPtr& tab) {
+    if (auto firefox = std::dynamic_pointer_cast<FirefoxTab>(tab)) {
+        return firefox->connection()
+            ->call(QStringLiteral("browsingContext.handleUserPrompt"),
+                   {{QStringLiteral("context"), firefox->context()}, {QStringLiteral("accept"), true}})
+            .ok;
+    }
+    auto chromium = std::dynamic_pointer_cast<ChromiumTab>(tab);
+    return chromium && chromium->connection()
+                           ->call(QStringLiteral("Page.handleJavaScriptDialog"), {{QStringLiteral("accept"), true}},
+                                  chromium->sessionId(), 2000)
+                           .ok;
+}

@@ -40,6 +40,8 @@ public:
     // Runs expression in the page's own world of the tab's top document, or of its first frame,
     // and answers JSON.stringify of its value (empty when it cannot be run).
     QByteArray pageValue(const TabPtr& tab, const QString& expression, bool inFirstFrame = false);
+    // Accepts the dialog the tab's page shows, as a user would; false when it shows none.
+    bool answerDialog(const TabPtr& tab);
     // Ends the browser's process at once, as a crash would; the browser is started again for the
     // next test that asks for it.
     void kill();

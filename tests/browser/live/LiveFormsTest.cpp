@@ -5,6 +5,7 @@
 #include "LiveBackend.h"
 #include "ScriptedReporter.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -188,4 +189,44 @@ TEST_P(LiveForms, SelectProblemsAreReportedAndTheFillGoesOn) {
     EXPECT_EQ(after[0].value, "still filled");
     EXPECT_EQ(after[1].valueNumber, 0); // out of range: the selection stays
     EXPECT_EQ(after[2].valueNumber, 1); // a mismatch is only reported
+}
+
+// A page that shows a dialog in the middle of a fill: the program waits while the user answers it,
+// and the fill then goes on to the end.
+TEST_P(LiveForms, ADialogInTheMiddleOfAFillWaitsForTheUserAndTheFillGoesOn) {
+    REQUIRE_LIVE_BROWSER();
+    const QByteArray url = LiveBackend::page("/dialog.html", R"html(<html><body><form onsubmit="return false">
+<input name="user"><input type="checkbox" name="ok" onclick="alert('Sure?')"><input name="after"></form></body></html>)html");
+    FormRecord form;
+    form.fields = {FormField{"text", "user", "dan", {}, -1, ""}, FormField{"checkbox", "ok", "checked", {}, -1, ""},
+                   FormField{"text", "after", "later", {}, -1, ""}};
+    OpenTab open{live(), live().open(url)};
+    ASSERT_TRUE(open.tab);
+    open.tab->setPageDialogs(Tab::PageDialogs::WaitForUser);
+    // The user answers each dialog once it is up, while the fill waits for the page.
+    int answered = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        user.stop();
+        if (live().answerDialog(open.tab)) {
+            ++answered;
+        }
+        user.start(200);
+    });
+    user.start(200);
+    const AppSettings settings;
+    ScriptedReporter reporter;
+    EventLoopWaiter waiter;
+    DocumentPtr document = open.tab->document();
+    ASSERT_TRUE(document);
+    const FillResult result = FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
+    document->flush();
+    user.stop();
+    EXPECT_EQ(answered, 2); // a box is clicked twice, to run its handlers and keep the state it was set to
+    EXPECT_TRUE(result.failure.isEmpty()) << result.failure.toStdString();
+    QList<QByteArray> values;
+    for (const FormField& field : capture(open.tab)) {
+        values.append(field.name + "=" + field.value);
+    }
+    EXPECT_EQ(values, (QList<QByteArray>{"ok=checked", "user=dan", "after=later"}));
 }
