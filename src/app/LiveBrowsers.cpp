@@ -1,6 +1,5 @@
 #include "LiveBrowsers.h"
 
-#include "ChromiumBrowser.h"
 #include "FindTargetBrowser.h"
 
 namespace {
@@ -18,16 +17,17 @@ private:
 
 } // namespace
 
-LiveBrowsers::LiveBrowsers(const QString& dataFolder) : m_browsers(BrowserConfig::load(dataFolder), dataFolder) {}
+LiveBrowsers::LiveBrowsers(const QString& dataFolder)
+    : m_browsers(AnyBrowserSet::create(BrowserConfig::load(dataFolder), dataFolder)) {}
 
 LiveBrowsers::~LiveBrowsers() {
-    m_browsers.closeStarted();
+    m_browsers->closeStarted();
 }
 
 TargetPagePtr LiveBrowsers::FindTargetBrowser(TargetPurpose purpose, Reporter& reporter) {
     BrowserTarget target;
     const BrowserPurpose p = purpose == TargetPurpose::Save ? BrowserPurpose::Save : BrowserPurpose::Fill;
-    if (!::FindTargetBrowser(p, m_browsers, &m_windows, m_fillTarget, reporter, &target) || !target.tab)
+    if (!::FindTargetBrowser(p, *m_browsers, &m_windows, m_fillTarget, reporter, &target) || !target.tab)
         return nullptr;
     return std::make_shared<TabTarget>(target.tab);
 }
@@ -35,16 +35,17 @@ TargetPagePtr LiveBrowsers::FindTargetBrowser(TargetPurpose purpose, Reporter& r
 bool LiveBrowsers::OpenBrowser(QString* error) {
     // A browser of the program's own that still runs gets a new window, so that the user keeps
     // one profile (and its logins) instead of a new browser with an empty one.
-    for (const BrowserPtr& browser : m_browsers.browsers()) {
-        auto* own = dynamic_cast<ChromiumBrowser*>(browser.get());
-        if (own && own->ownsProcess() && own->isConnected() && own->openTab("about:blank", true))
-            return true;
+    if (BrowserSet* own = m_browsers->programSet()) {
+        for (const BrowserPtr& browser : own->browsers()) {
+            if (browser->ownsProcess() && browser->isConnected() && browser->openTab("about:blank", true))
+                return true;
+        }
     }
-    return m_browsers.startBrowser(QByteArray(), error) != nullptr;
+    return m_browsers->startBrowser(QByteArray(), error) != nullptr;
 }
 
 bool LiveBrowsers::OpenFormPage(const QByteArray& url, qint32 afterGoAction, bool minimizeAfterGo, int fillMode,
                                 GoHost& host, Waiter& waiter, Reporter& reporter) {
-    return OpenFormPageInBrowser(url, afterGoAction, minimizeAfterGo, fillMode, m_browsers, &m_windows, m_fillTarget,
+    return OpenFormPageInBrowser(url, afterGoAction, minimizeAfterGo, fillMode, *m_browsers, &m_windows, m_fillTarget,
                                  host, waiter, reporter, m_goTimings);
 }

@@ -14,8 +14,8 @@ namespace {
 
 const char kUsage[] = "Usage: bramblequill [--save-form | --fill-form | --fill-and-submit | --help | --version]\n"
                       "Remembers what you typed into web forms and types it back. The program sits in the tray;\n"
-                      "on a page in Chromium, Google Chrome or Microsoft Edge, Ctrl+Alt+W (by default) saves the\n"
-                      "page's form, Ctrl+Alt+F fills it again and Ctrl+Alt+Z fills it and submits it.\n"
+                      "on a page in Chromium, Google Chrome, Microsoft Edge or Firefox, Ctrl+Alt+W (by default)\n"
+                      "saves the page's form, Ctrl+Alt+F fills it again and Ctrl+Alt+Z fills it and submits it.\n"
                       "\n"
                       "      --save-form        save the form of the browser tab in front, as the save hot key does\n"
                       "      --fill-form        fill the browser tab in front, as the fill hot key does\n"

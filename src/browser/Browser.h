@@ -11,7 +11,7 @@
 // another matter (the window table); a tab names its browser's process so that the two can meet.
 
 // Browser kinds, in the order of the program's executables table.
-enum class BrowserKind { Chromium = 0, Chrome = 1, Edge = 2 };
+enum class BrowserKind { Chromium = 0, Chrome = 1, Edge = 2, Firefox = 3 };
 
 class Tab {
 public:
@@ -64,6 +64,8 @@ public:
     virtual qint64 pid() = 0;
     virtual QString version() = 0;
     virtual bool isConnected() = 0;
+    // Started by this program, which closes it when it ends; false for a browser started elsewhere.
+    virtual bool ownsProcess() const { return false; }
 };
 
 using BrowserPtr = std::shared_ptr<Browser>;
@@ -78,6 +80,12 @@ public:
     virtual QList<BrowserPtr> browsers() = 0;
     // Starts a new browser of the program's own showing url; null with a reason when it cannot.
     virtual BrowserPtr startBrowser(const QByteArray& url, QString* error) = 0;
+    // Closes the browsers this program started.
+    virtual void closeStarted() {}
+    // Browsers this program starts from now on run without a window (tests, the tool).
+    virtual void setHeadless(bool) {}
+    // Off: only the browsers the program started, not the configured endpoints (tests).
+    virtual void setEndpointsEnabled(bool) {}
 
     // The tabs of every reached browser, browser by browser.
     QList<TabPtr> tabs() {

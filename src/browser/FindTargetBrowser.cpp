@@ -7,15 +7,39 @@
 
 namespace {
 
-// The executables table: index = browser kind.
-const char* const kExecutables[] = {"chromium", "chrome", "msedge"};
-const char* const kTitleEndings[] = {" - Chromium", " - Google Chrome", " - Microsoft Edge"};
-// The order in which the window table is searched, by kind.
-const int kSearchOrder[] = {0, 2, 1};
+// The executables table: index = browser kind, with the program file names of each kind.
+const QList<QStringList> kExecutables = {
+    {QStringLiteral("chromium")},
+    {QStringLiteral("chrome")},
+    {QStringLiteral("msedge")},
+    {QStringLiteral("firefox"), QStringLiteral("firefox-esr"), QStringLiteral("firefox-bin")}};
+// What each kind's window titles end with. Firefox puts an em dash before its name.
+const QList<QStringList> kTitleEndings = {{QStringLiteral(" - Chromium")},
+                                          {QStringLiteral(" - Google Chrome")},
+                                          {QStringLiteral(" - Microsoft Edge")},
+                                          {QStringLiteral(" \u2014 Mozilla Firefox"),
+                                           QStringLiteral(" - Mozilla Firefox"),
+                                           QStringLiteral(" \u2014 Mozilla Firefox Private Browsing"),
+                                           QStringLiteral(" - Mozilla Firefox Private Browsing")}};
+// The order in which the window table is searched, by kind, and the name looked for in the path.
+const int kSearchOrder[] = {0, 2, 1, 3};
+const char* const kSearchedNames[] = {"CHROMIUM", "CHROME", "MSEDGE", "FIREFOX"};
+constexpr int kKinds = 4;
+
+// The kind a window's WM_CLASS names, or -1. Only Firefox is told by it: its windows keep their
+// class ("firefox-esr", instance "Navigator") where the process cannot be looked at.
+int browserKindOfWindowClass(const DesktopWindow& window) {
+    for (const char* name : {"firefox", "firefox-esr"}) {
+        if (window.className.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            return int(BrowserKind::Firefox);
+        }
+    }
+    return window.instanceName == QLatin1String("Navigator") ? int(BrowserKind::Firefox) : -1;
+}
 
 QString notFoundText(BrowserPurpose purpose) {
     return QStringLiteral("To %1 web form, you should open necessary page in your browser.\n"
-                          "%2 supports Chromium, Google Chrome and Microsoft Edge")
+                          "%2 supports Chromium, Google Chrome, Microsoft Edge and Firefox")
         .arg(purpose == BrowserPurpose::Save ? QStringLiteral("save") : QStringLiteral("fill"),
              QString::fromLatin1(kDisplayName));
 }
@@ -69,9 +93,11 @@ TabPtr mostRecentlyFocusedTab(const QList<TabPtr>& tabs) {
 
 int BrowserKindOfExecutable(const QString& path) {
     const QString name = QFileInfo(path).fileName();
-    for (int kind = 0; kind < 3; ++kind) {
-        if (name.compare(QLatin1String(kExecutables[kind]), Qt::CaseInsensitive) == 0) {
-            return kind;
+    for (int kind = 0; kind < kKinds; ++kind) {
+        for (const QString& executable : kExecutables[kind]) {
+            if (name.compare(executable, Qt::CaseInsensitive) == 0) {
+                return kind;
+            }
         }
     }
     return -1;
@@ -79,9 +105,11 @@ int BrowserKindOfExecutable(const QString& path) {
 
 int BrowserKindOfTitle(const QByteArray& title) {
     const QString text = QString::fromUtf8(title);
-    for (int kind = 0; kind < 3; ++kind) {
-        if (text.endsWith(QLatin1String(kTitleEndings[kind]), Qt::CaseInsensitive)) {
-            return kind;
+    for (int kind = 0; kind < kKinds; ++kind) {
+        for (const QString& ending : kTitleEndings[kind]) {
+            if (text.endsWith(ending, Qt::CaseInsensitive)) {
+                return kind;
+            }
         }
     }
     return -1;
@@ -119,15 +147,16 @@ bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWind
         const quint32 foreground = windows->foregroundWindow();
         if (foreground != 0 && windows->describe(foreground, &front) && front.visible && !front.title.isEmpty() &&
             !front.desktop &&
-            (BrowserKindOfExecutable(front.executable) >= 0 || BrowserKindOfTitle(front.title) >= 0)) {
+            (BrowserKindOfExecutable(front.executable) >= 0 || BrowserKindOfTitle(front.title) >= 0 ||
+             browserKindOfWindowClass(front) >= 0)) {
             chosen = front;
         }
-        // 2. Else the topmost browser window, Chromium first, then Edge, then Chrome.
+        // 2. Else the topmost browser window, Chromium first, then Edge, then Chrome, then Firefox.
         if (chosen.handle == 0) {
             for (int kind : kSearchOrder) {
-                const QString name = QString::fromLatin1(kExecutables[kind]).toUpper();
+                const QString name = QLatin1String(kSearchedNames[kind]);
                 for (const DesktopWindow& row : windowTable(*windows)) {
-                    if (row.executable.toUpper().contains(name)) {
+                    if (row.executable.toUpper().contains(name) || browserKindOfWindowClass(row) == kind) {
                         chosen = row;
                         break;
                     }

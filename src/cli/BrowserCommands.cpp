@@ -56,7 +56,7 @@ public:
     BrowserSession(StderrReporter& reporter)
         // The program's data folder: the browser profile and bramblequill.ini live there.
         : m_folder(DataFolder()), m_storage(m_folder, reporter), m_browsers(BrowserConfig::load(m_folder), m_folder),
-          m_firefoxes(BrowserConfig::load(m_folder).endpoints, m_folder), m_every(m_browsers, m_firefoxes),
+          m_firefoxes(BrowserConfig::load(m_folder).bidiEndpoints, m_folder), m_every(m_browsers, m_firefoxes),
           m_reporter(reporter) {}
     ~BrowserSession() {
         m_browsers.closeStarted();

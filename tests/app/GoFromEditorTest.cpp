@@ -1,5 +1,5 @@
-// Go on a form's editor page, on a real browser: the program's own Chromium (headless), pages
-// served on 127.0.0.1 by the test.
+// Go on a form's editor page, on a real browser: the program's own Chromium or Firefox
+// (headless), as bramblequill.ini chooses it, pages served on 127.0.0.1 by the test.
 #include "BrowserCommands.h"
 #include "EventLoopWaiter.h"
 #include "LiveBrowsers.h"
@@ -51,11 +51,11 @@ struct GoShell {
     EventLoopWaiter waiter;
     std::unique_ptr<BrowserCommands> commands;
 
-    GoShell() {
+    explicit GoShell(const QByteArray& program) {
         qunsetenv("DISPLAY"); // no desktop: the browser's own tabs decide
         server.setPage("/login.html", kLoginPage);
         url = "http://127.0.0.1:" + QByteArray::number(server.port()) + "/login.html";
-        data.write("bramblequill.ini", "[browser]\nexecutable=chromium\n");
+        data.write("bramblequill.ini", "[browser]\nprogram=" + program + "\n");
         browsers = std::make_unique<LiveBrowsers>(data.path() + "/");
         browsers->browserSet().setHeadless(true);
         browsers->browserSet().setEndpointsEnabled(false);
@@ -94,14 +94,20 @@ struct GoShell {
     }
 };
 
+// Each test runs with each browser the program can start.
+class GoFromEditor : public testing::TestWithParam<const char*> {};
+
+// A browser's first start in a new profile is slow on a loaded machine.
+constexpr int kStartMs = 60000;
+
 } // namespace
 
-TEST(GoFromEditor, OpensThePageInTheSameTabANewTabAndANewWindowAndFillsIt) {
-    GoShell s;
+TEST_P(GoFromEditor, OpensThePageInTheSameTabANewTabAndANewWindowAndFillsIt) {
+    GoShell s(GetParam());
     s.start(FillActionFill);
     // No browser yet: Go starts the program's own and opens the page in its tab.
     s.go(0);
-    ASSERT_TRUE(s.server.waitForRequest("/typed?pw=s3cret", 5000))
+    ASSERT_TRUE(s.server.waitForRequest("/typed?pw=s3cret", kStartMs))
         << s.shell->reporter.lines().join('\n').toStdString();
     EXPECT_EQ(s.requestsFor("/typed?user=alice"), 1);
     EXPECT_EQ(s.requestsFor("/typed?user=mallory"), 0) << "the form Go was pressed on";
@@ -110,13 +116,13 @@ TEST(GoFromEditor, OpensThePageInTheSameTabANewTabAndANewWindowAndFillsIt) {
     EXPECT_FALSE(s.browsers->fillTarget().isSet()) << "cleared after the fill";
 
     s.go(1);
-    EXPECT_TRUE(waitUntil([&] { return s.requestsFor("/typed?user=alice") == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return s.requestsFor("/typed?user=alice") == 2; }, 30000));
     QList<TabPtr> tabs = s.browsers->browserSet().tabs();
     ASSERT_EQ(tabs.size(), 2);
     EXPECT_EQ(tabs[0]->windowKey(), tabs[1]->windowKey());
 
     s.go(2);
-    EXPECT_TRUE(waitUntil([&] { return s.requestsFor("/typed?user=alice") == 3; }));
+    EXPECT_TRUE(waitUntil([&] { return s.requestsFor("/typed?user=alice") == 3; }, 30000));
     tabs = s.browsers->browserSet().tabs();
     ASSERT_EQ(tabs.size(), 3);
     QSet<QString> windows;
@@ -128,24 +134,27 @@ TEST(GoFromEditor, OpensThePageInTheSameTabANewTabAndANewWindowAndFillsIt) {
     EXPECT_TRUE(s.shell->reporter.lines().isEmpty()) << s.shell->reporter.lines().join('\n').toStdString();
 }
 
-TEST(GoFromEditor, AFillAndSubmitFormIsFilledAndSubmittedAfterLoading) {
-    GoShell s;
+TEST_P(GoFromEditor, AFillAndSubmitFormIsFilledAndSubmittedAfterLoading) {
+    GoShell s(GetParam());
     s.start(FillActionFillSubmit);
     s.go(0);
-    ASSERT_TRUE(s.server.waitForRequest("/submitted", 5000)) << s.shell->reporter.lines().join('\n').toStdString();
+    ASSERT_TRUE(s.server.waitForRequest("/submitted", kStartMs)) << s.shell->reporter.lines().join('\n').toStdString();
     EXPECT_EQ(s.requestsFor("/submitted?user=alice&pw=s3cret"), 1);
     EXPECT_TRUE(s.shell->reporter.lines().isEmpty()) << s.shell->reporter.lines().join('\n').toStdString();
 }
 
-TEST(GoFromEditor, NoActionOpensThePageAndFillsNothing) {
-    GoShell s;
+TEST_P(GoFromEditor, NoActionOpensThePageAndFillsNothing) {
+    GoShell s(GetParam());
     CMainWindow& w = s.start(FillActionNone);
     s.shell->settings.minimizeAfterGo = true;
     s.go(0);
     EXPECT_TRUE(w.isMinimized());
-    ASSERT_TRUE(s.server.waitForRequest("/login.html", 5000));
+    ASSERT_TRUE(s.server.waitForRequest("/login.html", kStartMs));
     ASSERT_EQ(s.browsers->browserSet().tabs().size(), 1);
     EXPECT_EQ(s.browsers->browserSet().tabs()[0]->url(), s.url);
     EventLoopWaiter().wait(300);
     EXPECT_EQ(s.requestsFor("/typed?user=alice"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(, GoFromEditor, testing::Values("chromium", "firefox"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

@@ -29,10 +29,10 @@ std::shared_ptr<FirefoxBrowser> FirefoxBrowser::create(std::shared_ptr<BidiConne
         return nullptr;
     }
     std::shared_ptr<FirefoxBrowser> browser(new FirefoxBrowser(connection, std::move(process)));
-    browser->m_version = session.result.value(QStringLiteral("capabilities"))
-                             .toObject()
-                             .value(QStringLiteral("browserVersion"))
-                             .toString();
+    const QJsonObject granted = session.result.value(QStringLiteral("capabilities")).toObject();
+    browser->m_version = granted.value(QStringLiteral("browserVersion")).toString();
+    // The browser's main process, which owns its windows; a browser started elsewhere has one too.
+    browser->m_pid = granted.value(QStringLiteral("moz:processID")).toInteger();
     connect(connection.get(), &BidiConnection::event, browser.get(), &FirefoxBrowser::onEvent);
     const auto subscribed =
         connection->call(QStringLiteral("session.subscribe"),
@@ -58,7 +58,10 @@ bool FirefoxBrowser::isConnected() {
 }
 
 qint64 FirefoxBrowser::pid() {
-    return m_process ? m_process->pid() : 0;
+    if (m_pid == 0 && m_process) {
+        return m_process->pid();
+    }
+    return m_pid;
 }
 
 void FirefoxBrowser::close() {

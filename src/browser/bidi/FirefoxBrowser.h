@@ -29,7 +29,7 @@ public:
     QString version() override { return m_version; }
     bool isConnected() override;
 
-    bool ownsProcess() const { return m_process != nullptr; }
+    bool ownsProcess() const override { return m_process != nullptr; }
     // Closes a browser the program started; ends only the session of one it attached to.
     void close();
 
@@ -46,6 +46,7 @@ private:
     std::shared_ptr<BidiConnection> m_connection;
     std::unique_ptr<FirefoxProcess> m_process;
     QString m_version;
+    qint64 m_pid = 0;
     QHash<QString, std::weak_ptr<FirefoxTab>> m_tabs; // by top-level context
     QHash<QString, QString> m_parents;                // frame context -> its parent context
 };

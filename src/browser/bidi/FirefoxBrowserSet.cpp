@@ -38,6 +38,11 @@ BrowserPtr FirefoxBrowserSet::attach(const QString& text, QString* error) {
     // on another machine.
     DevToolsEndpoint endpoint;
     if (!DevToolsEndpoint::parse(address, &endpoint, error)) {
+        // The reason names the entry as the user wrote it in bramblequill.ini.
+        if (error) {
+            error->replace(QStringLiteral("The DevTools endpoint \"%1\"").arg(address),
+                           QStringLiteral("The Firefox endpoint \"bidi:%1\"").arg(address));
+        }
         return nullptr;
     }
     const QString key = endpoint.toString();

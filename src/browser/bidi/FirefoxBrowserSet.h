@@ -22,14 +22,11 @@ public:
     QList<BrowserPtr> browsers() override;
     BrowserPtr startBrowser(const QByteArray& url, QString* error) override;
 
-    // Browsers this program starts from now on run without a window.
-    void setHeadless(bool headless) { m_headless = headless; }
-    // Only the browsers the program started, not the configured endpoints.
-    void setEndpointsEnabled(bool enabled) { m_endpointsEnabled = enabled; }
+    void setHeadless(bool headless) override { m_headless = headless; }
+    void setEndpointsEnabled(bool enabled) override { m_endpointsEnabled = enabled; }
     // Adds one endpoint (HOST:PORT, with or without the "bidi:" prefix, loopback only) and connects to it.
     BrowserPtr attach(const QString& endpoint, QString* error);
-    // Closes the browsers this program started.
-    void closeStarted();
+    void closeStarted() override;
 
     // Whether a browser/endpoints entry names a BiDi endpoint.
     static bool isBidiEndpoint(const QString& entry);

@@ -28,7 +28,7 @@ public:
     QString version() override { return m_version; }
     bool isConnected() override;
 
-    bool ownsProcess() const { return m_process != nullptr; }
+    bool ownsProcess() const override { return m_process != nullptr; }
     // Closes a browser the program started; leaves one it only attached to.
     void close();
 

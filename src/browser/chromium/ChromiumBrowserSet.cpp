@@ -5,32 +5,10 @@
 #include "DevToolsConnection.h"
 #include "DevToolsEndpoint.h"
 
-#include <QSettings>
-
 namespace {
 // A configured endpoint that does not answer costs a fraction of a second on each browser command.
 constexpr int kEndpointTimeoutMs = 1500;
 } // namespace
-
-BrowserConfig BrowserConfig::load(const QString& dataFolder) {
-    BrowserConfig config;
-    QSettings ini(dataFolder + QStringLiteral("/bramblequill.ini"), QSettings::IniFormat);
-    config.executable = ini.value(QStringLiteral("browser/executable")).toString().trimmed();
-    if (ini.contains(QStringLiteral("browser/endpoints"))) {
-        // QSettings reads "a, b" as a list already; a single entry may still hold commas.
-        const QVariant value = ini.value(QStringLiteral("browser/endpoints"));
-        QStringList endpoints;
-        for (const QString& part : value.toStringList()) {
-            for (const QString& endpoint : part.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-                if (!endpoint.trimmed().isEmpty()) {
-                    endpoints.append(endpoint.trimmed());
-                }
-            }
-        }
-        config.endpoints = endpoints;
-    }
-    return config;
-}
 
 ChromiumBrowserSet::ChromiumBrowserSet(BrowserConfig config, QString dataFolder)
     : m_config(std::move(config)), m_dataFolder(std::move(dataFolder)) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Browser.h"
+#include "BrowserConfig.h"
 
 #include <QHash>
 #include <QString>
@@ -8,14 +9,6 @@
 #include <memory>
 
 class ChromiumBrowser;
-
-// The platform settings of the browser side, from bramblequill.ini in the data folder.
-struct BrowserConfig {
-    QString executable;                                      // browser/executable
-    QStringList endpoints{QStringLiteral("127.0.0.1:9222")}; // browser/endpoints
-
-    static BrowserConfig load(const QString& dataFolder);
-};
 
 // Every browser reachable over the DevTools Protocol: the ones this program started over the pipe,
 // and the configured loopback endpoints of browsers started elsewhere.
@@ -28,14 +21,11 @@ public:
     QList<BrowserPtr> browsers() override;
     BrowserPtr startBrowser(const QByteArray& url, QString* error) override;
 
-    // Browsers this program starts from now on run without a window.
-    void setHeadless(bool headless) { m_headless = headless; }
-    // Only the browsers the program started, not the configured endpoints.
-    void setEndpointsEnabled(bool enabled) { m_endpointsEnabled = enabled; }
+    void setHeadless(bool headless) override { m_headless = headless; }
+    void setEndpointsEnabled(bool enabled) override { m_endpointsEnabled = enabled; }
     // Adds one endpoint (HOST:PORT, loopback only) and connects to it.
     BrowserPtr attach(const QString& endpoint, QString* error);
-    // Closes the browsers this program started.
-    void closeStarted();
+    void closeStarted() override;
 
 private:
     BrowserConfig m_config;

@@ -11,6 +11,8 @@ struct DesktopWindow {
     QByteArray title;   // as the window manager shows it, UTF-8
     QString executable; // the full path of the owning process's program; empty when unknown
     qint64 pid = 0;
+    QString instanceName; // WM_CLASS: the instance ("Navigator") and the class ("firefox-esr")
+    QString className;
     bool visible = false; // mapped and viewable
     bool desktop = false; // the desktop itself (what shows when no window is in front)
 };

@@ -115,6 +115,9 @@ bool X11DesktopWindows::describe(quint32 handle, DesktopWindow* window) {
         // The program file of the process; unreadable (another user's process) means unknown.
         window->executable = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(window->pid));
     }
+    const QList<QByteArray> wmClass = m_x->property(handle, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+    window->instanceName = QString::fromLatin1(wmClass.value(0));
+    window->className = QString::fromLatin1(wmClass.value(1));
     const QByteArray types = m_x->property(handle, m_x->windowType, XCB_ATOM_ATOM);
     for (qsizetype i = 0; i + 4 <= types.size(); i += 4) {
         if (*reinterpret_cast<const quint32*>(types.constData() + i) == m_x->typeDesktop) {

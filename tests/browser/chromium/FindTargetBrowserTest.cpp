@@ -82,7 +82,16 @@ DesktopWindow window(quint32 handle, const char* title, const char* exe, qint64 
     return w;
 }
 
+// A Firefox window as Firefox ESR names it: its class, and an em dash before its name.
+DesktopWindow firefoxWindow(quint32 handle, const char* exe, qint64 pid) {
+    DesktopWindow w = window(handle, "Page \u2014 Mozilla Firefox", exe, pid);
+    w.instanceName = QStringLiteral("Navigator");
+    w.className = QStringLiteral("firefox-esr");
+    return w;
+}
+
 const char* const kChromium = "/usr/lib/chromium/chromium";
+const char* const kFirefox = "/usr/lib/firefox-esr/firefox-esr";
 const char* const kChrome = "/opt/google/chrome/chrome";
 const char* const kTerminal = "/usr/bin/xterm";
 
@@ -124,7 +133,7 @@ TEST_F(FindTargetBrowserTest, TheForegroundBrowserWindowAndItsFocusedTabAmongThr
     EXPECT_TRUE(reporter.texts().isEmpty());
 }
 
-TEST_F(FindTargetBrowserTest, TheWindowTableIsSearchedChromiumFirstThenEdgeThenChrome) {
+TEST_F(FindTargetBrowserTest, TheWindowTableIsSearchedChromiumFirstThenEdgeThenChromeThenFirefox) {
     struct Case {
         const char* what;
         QList<DesktopWindow> stack;
@@ -152,11 +161,25 @@ TEST_F(FindTargetBrowserTest, TheWindowTableIsSearchedChromiumFirstThenEdgeThenC
          {window(5, "Page - GOOGLE CHROME", "/usr/bin/python3", 500), window(1, "Page - Chromium", kChromium, 100)},
          5,
          5},
+        {"Firefox in front", {firefoxWindow(6, kFirefox, 600), window(1, "Page - Chromium", kChromium, 100)}, 6, 6},
+        {"Chrome before Firefox, neither in front",
+         {firefoxWindow(6, kFirefox, 600), window(3, "Page - Google Chrome", kChrome, 300)},
+         0,
+         3},
+        {"Firefox behind a terminal", {window(2, "Shell", kTerminal, 50), firefoxWindow(6, kFirefox, 600)}, 2, 6},
+        {"Firefox in front whose process cannot be looked at", {firefoxWindow(7, "", 700)}, 7, 7},
+        {"a window of Firefox's class, started through a wrapper",
+         {window(2, "Shell", kTerminal, 50), firefoxWindow(8, "/opt/wrapper/run-browser", 800)},
+         2,
+         8},
     };
     addTab("Page", 100, false, true);
     addTab("Page", 300, false, true);
     addTab("Page", 400, false, true);
     addTab("Page", 500, false, true);
+    for (qint64 firefox : {600, 700, 800}) {
+        addTab("Page", firefox, false, true);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         desktop.stack = c.stack;
@@ -174,10 +197,11 @@ TEST_F(FindTargetBrowserTest, MessagesWhenNothingIsFound) {
     EXPECT_FALSE(find(BrowserPurpose::Fill));
     EXPECT_EQ(
         reporter.lines(),
-        (QStringList{QStringLiteral("Bramble Quill: To save web form, you should open necessary page in your "
-                                    "browser.\nBramble Quill supports Chromium, Google Chrome and Microsoft Edge"),
-                     QStringLiteral("Bramble Quill: To fill web form, you should open necessary page in your "
-                                    "browser.\nBramble Quill supports Chromium, Google Chrome and Microsoft Edge")}));
+        (QStringList{
+            QStringLiteral("Bramble Quill: To save web form, you should open necessary page in your "
+                           "browser.\nBramble Quill supports Chromium, Google Chrome, Microsoft Edge and Firefox"),
+            QStringLiteral("Bramble Quill: To fill web form, you should open necessary page in your "
+                           "browser.\nBramble Quill supports Chromium, Google Chrome, Microsoft Edge and Firefox")}));
 
     reporter.clear();
     desktop.stack = {window(1, "Docs - Chromium", kChromium, 100)};
@@ -226,6 +250,18 @@ TEST_F(FindTargetBrowserTest, WithoutWindowsTheFocusedTabDecides) {
     static_cast<PlainTab*>(two.get())->focus = false;
     EXPECT_FALSE(find(BrowserPurpose::Save));
     EXPECT_EQ(reporter.count(), 1) << "no tab found means no page is open";
+}
+
+TEST_F(FindTargetBrowserTest, AFirefoxWindowTakesItsOwnFocusedTabNotAnotherBrowsersOne) {
+    // Both browsers say a tab has the focus (a browser behind may still think so); the window in
+    // front decides through its process.
+    desktop.stack = {firefoxWindow(6, kFirefox, 600), window(1, "Page - Chromium", kChromium, 100)};
+    desktop.front = 6;
+    addTab("Page", 100, true, true);
+    TabPtr firefox = addTab("Page", 600, true, true);
+    ASSERT_TRUE(find(BrowserPurpose::Fill));
+    EXPECT_EQ(target.tab, firefox);
+    EXPECT_EQ(target.window, 6u);
 }
 
 // Where the windows cannot tell which one is in front: without EWMH, and under Wayland even with

@@ -120,7 +120,9 @@ TEST(FirefoxBrowserSet, AFirefoxStartedElsewhereIsReachedAtItsLoopbackEndpointOn
     QString error;
     ASSERT_TRUE(set.reach(&error)) << error.toStdString();
     ASSERT_EQ(set.browsers().size(), 1);
-    EXPECT_EQ(set.browsers()[0]->pid(), 0); // not a process of the program's
+    // Not a process of the program's, but its windows are found by its process id all the same.
+    EXPECT_FALSE(set.browsers()[0]->ownsProcess());
+    EXPECT_EQ(set.browsers()[0]->pid(), other.processId());
     const TabPtr tab = tabTitled(set, "Elsewhere");
     ASSERT_TRUE(tab);
     FieldList fields;

@@ -1,10 +1,11 @@
-// The batch submit's browser steps on a real browser: one window, each checked form's page in
-// turn, the delay before every form after the first, and Stop.
+// The batch submit's browser steps on a real browser of each backend: one window, each checked
+// form's page in turn, the delay before every form after the first, and Stop.
 #include "BatchSubmitRun.h"
 #include "ChromiumBrowserSet.h"
 #include "EventLoopWaiter.h"
 #include "FillDocument.h"
-#include "LiveBrowser.h"
+#include "FirefoxBrowserSet.h"
+#include "LiveBackend.h"
 #include "ScriptedReporter.h"
 
 #include <QElapsedTimer>
@@ -22,19 +23,22 @@ struct RecordingProgress : BatchSubmitProgress {
     bool stopRequested() override { return stop; }
 };
 
-class BatchSubmitTest : public testing::Test {
+// The batch on a browser set of one backend, which starts the batch's browser itself.
+class BatchSubmitTest : public LiveTest {
 protected:
     void SetUp() override {
-        set = std::make_unique<ChromiumBrowserSet>(BrowserConfig{QStringLiteral("chromium"), {}}, data.path());
+        if (GetParam() == Backend::Firefox)
+            set = std::make_unique<FirefoxBrowserSet>(QStringList(), data.path(), QStringLiteral("firefox-esr"));
+        else
+            set = std::make_unique<ChromiumBrowserSet>(BrowserConfig{QStringLiteral("chromium"), {}}, data.path());
         set->setHeadless(true);
         set->setEndpointsEnabled(false);
         timings.blankPauseMs = 100;
         timings.pollMs = 50;
         timings.loadLimitMs = 3000;
-        LiveBrowser& live = LiveBrowser::instance();
         for (int k = 0; k < 3; ++k) {
             const QByteArray n = QByteArray::number(k);
-            const QByteArray url = live.page(
+            const QByteArray url = LiveBackend::page(
                 "/batch" + n + ".html", "<html><head><title>Batch " + n + "</title></head><body><form action=\"/done" +
                                             n + "\"><input name=\"q\"><input type=\"submit\"></form></body></html>");
             FormRecord form;
@@ -68,14 +72,14 @@ protected:
     }
     QList<QByteArray> submissions() const {
         QList<QByteArray> out;
-        for (const TestHttpServer::Request& r : LiveBrowser::instance().a().requests())
+        for (const TestHttpServer::Request& r : LiveBackend::a().requests())
             if (r.path.startsWith("/done"))
                 out << r.path;
         return out;
     }
 
     QTemporaryDir data;
-    std::unique_ptr<ChromiumBrowserSet> set;
+    std::unique_ptr<BrowserSet> set;
     FillTarget fillTarget;
     EventLoopWaiter waiter;
     ScriptedReporter reporter;
@@ -90,50 +94,48 @@ protected:
 
 } // namespace
 
-TEST_F(BatchSubmitTest, EachCheckedFormsPageReceivesItsSubmissionInOrder) {
-    REQUIRE_BROWSER();
+TEST_P(BatchSubmitTest, EachCheckedFormsPageReceivesItsSubmissionInOrder) {
     const qsizetype before = submissions().size();
     const BatchSubmitResult result = run({true, true, true}, 0);
     ASSERT_TRUE(result.started) << reporter.lines().join('\n').toStdString();
     EXPECT_EQ(result.filled, 3);
     EXPECT_TRUE(result.notFilled.isEmpty());
     EXPECT_EQ(progress.started, QStringList({"1/3 form0", "2/3 form1", "3/3 form2"}));
-    ASSERT_TRUE(LiveBrowser::waitUntil([&] { return submissions().size() >= before + 3; }, 5000));
+    ASSERT_TRUE(LiveBackend::waitUntil([&] { return submissions().size() >= before + 3; }, 5000));
     EXPECT_EQ(submissions().mid(before), QList<QByteArray>({"/done0?q=value0", "/done1?q=value1", "/done2?q=value2"}));
     EXPECT_FALSE(fillTarget.isSet());
     EXPECT_EQ(reporter.count(), 0);
 }
 
-TEST_F(BatchSubmitTest, OnlyTheLastFormCheckedStillWaitsTheDelayBeforeEachEarlierForm) {
-    REQUIRE_BROWSER();
+TEST_P(BatchSubmitTest, OnlyTheLastFormCheckedStillWaitsTheDelayBeforeEachEarlierForm) {
     const qsizetype before = submissions().size();
     const BatchSubmitResult result = run({false, false, true}, 1000);
     EXPECT_EQ(result.filled, 1);
     ASSERT_EQ(fillTimes.size(), 1);
     EXPECT_GE(fillTimes.at(0), 2000);
     EXPECT_EQ(progress.started, QStringList({"1/1 form2"}));
-    ASSERT_TRUE(LiveBrowser::waitUntil([&] { return submissions().size() > before; }, 5000));
+    ASSERT_TRUE(LiveBackend::waitUntil([&] { return submissions().size() > before; }, 5000));
     EXPECT_EQ(submissions().mid(before), QList<QByteArray>({"/done2?q=value2"}));
 }
 
-TEST_F(BatchSubmitTest, StopAfterTheFirstFormSubmitsNoMore) {
-    REQUIRE_BROWSER();
+TEST_P(BatchSubmitTest, StopAfterTheFirstFormSubmitsNoMore) {
     const qsizetype before = submissions().size();
     stopAfterFirst = true;
     const BatchSubmitResult result = run({true, true, true}, 300);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.filled, 1);
-    LiveBrowser::waitMs(1000);
+    LiveBackend::waitMs(1000);
     EXPECT_EQ(submissions().mid(before), QList<QByteArray>({"/done0?q=value0"}));
 }
 
-TEST_F(BatchSubmitTest, APageThatNeverLoadsIsGivenUpAndTheBatchGoesOn) {
-    REQUIRE_BROWSER();
-    records[1].url = LiveBrowser::instance().originA() + "/never";
+TEST_P(BatchSubmitTest, APageThatNeverLoadsIsGivenUpAndTheBatchGoesOn) {
+    records[1].url = LiveBackend::originA() + "/never";
     const qsizetype before = submissions().size();
     const BatchSubmitResult result = run({true, true, true}, 0);
     EXPECT_EQ(result.notFilled, QList<QByteArray>({"form1"}));
     EXPECT_EQ(result.filled, 2);
-    ASSERT_TRUE(LiveBrowser::waitUntil([&] { return submissions().size() >= before + 2; }, 5000));
+    ASSERT_TRUE(LiveBackend::waitUntil([&] { return submissions().size() >= before + 2; }, 5000));
     EXPECT_EQ(submissions().mid(before), QList<QByteArray>({"/done0?q=value0", "/done2?q=value2"}));
 }
+
+INSTANTIATE_LIVE_TESTS(BatchSubmitTest);
