@@ -2,6 +2,7 @@
 
 #include "BidiConnection.h"
 #include "FileIo.h"
+#include "SessionKind.h"
 #include "WebSocketTransport.h"
 
 #include <QDeadlineTimer>
@@ -146,6 +147,10 @@ std::unique_ptr<FirefoxProcess> FirefoxProcess::start(const FirefoxLaunchOptions
     if (options.headless) {
         arguments.append(QStringLiteral("--headless"));
         environment.insert(QStringLiteral("MOZ_HEADLESS"), QStringLiteral("1"));
+    } else if (HasXWaylandBeside(environment)) {
+        // As for the program's own Chromium: on XWayland its windows are in the window table and
+        // the X11 grabs reach the program while it has the focus.
+        environment.insert(QStringLiteral("MOZ_ENABLE_WAYLAND"), QStringLiteral("0"));
     }
     arguments.append(options.url.isEmpty() ? QStringLiteral("about:blank") : options.url);
 

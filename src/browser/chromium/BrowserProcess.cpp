@@ -98,8 +98,7 @@ QStringList BrowserProcess::launchArguments(const BrowserLaunchOptions& options,
     }
     if (options.headless) {
         arguments << QStringLiteral("--headless") << QStringLiteral("--disable-gpu");
-    } else if (DetectSessionKind(environment) == SessionKind::Wayland &&
-               !environment.value(QStringLiteral("DISPLAY")).isEmpty()) {
+    } else if (HasXWaylandBeside(environment)) {
         // A browser on Wayland itself would let no X11 grab through while it has the focus, and
         // its windows would be missing from the window table. Without XWayland (no DISPLAY) it
         // could not start at all on X11, so it stays on Wayland then.

@@ -18,8 +18,11 @@ SessionKind DetectSessionKind(const QProcessEnvironment& environment) {
     return SessionKind::Unknown;
 }
 
-bool PrefersXWayland(const QProcessEnvironment& environment) {
+bool HasXWaylandBeside(const QProcessEnvironment& environment) {
     return DetectSessionKind(environment) == SessionKind::Wayland &&
-           environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty() &&
            !environment.value(QStringLiteral("DISPLAY")).isEmpty();
+}
+
+bool PrefersXWayland(const QProcessEnvironment& environment) {
+    return HasXWaylandBeside(environment) && environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty();
 }
