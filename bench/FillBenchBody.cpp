@@ -84,7 +84,8 @@ const QString kFilledCount = QStringLiteral(
 
 QByteArray machineLoad() {
     QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("?");
+    // The three averages, over 1, 5 and 15 minutes.
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
 }
 
 // The form a user would have saved from the page: every field given a new value.
