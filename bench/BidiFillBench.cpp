@@ -1,5 +1,7 @@
 // Capture and fill of large pages on a live Firefox over WebDriver BiDi, next to the floor measured
 // the same way in Firefox (the frame tree, then one script per frame in a sandbox of its own).
+// The tool is not measured here: Firefox allows one automation session at a time, and the
+// benchmark's own holds it.
 // usage: bq_bidi_bench [--runs N]   (BQ_BENCH_ONLY=/path.html runs one page)
 #include "BidiConnection.h"
 #include "FillBenchBody.h"
@@ -23,7 +25,7 @@ public:
     explicit FirefoxBench(std::shared_ptr<FirefoxBrowser> browser) : m_browser(std::move(browser)) {}
     Browser& browser() override { return *m_browser; }
 
-    double floor(const TabPtr& tab, const QString& script) override {
+    double floor(const TabPtr& tab, const QString& script, int* answered) override {
         auto firefox = std::static_pointer_cast<FirefoxTab>(tab);
         auto c = firefox->connection();
         // The answer comes back as one JSON text, as the program's own scripts send theirs; the
@@ -40,26 +42,42 @@ public:
         for (const QJsonValue& info : tree.result.value(QStringLiteral("contexts")).toArray()) {
             stack.append(info.toObject());
         }
+        int sum = 0;
         while (!stack.isEmpty()) {
             const QJsonObject node = stack.takeLast();
-            c->call(QStringLiteral("script.evaluate"),
-                    {{QStringLiteral("expression"), expression},
-                     {QStringLiteral("target"),
-                      QJsonObject{{QStringLiteral("context"), node.value(QStringLiteral("context")).toString()},
-                                  {QStringLiteral("sandbox"), QStringLiteral("floor")}}},
-                     {QStringLiteral("awaitPromise"), false},
-                     {QStringLiteral("resultOwnership"), QStringLiteral("none")}});
+            const auto reply =
+                c->call(QStringLiteral("script.evaluate"),
+                        {{QStringLiteral("expression"), expression},
+                         {QStringLiteral("target"),
+                          QJsonObject{{QStringLiteral("context"), node.value(QStringLiteral("context")).toString()},
+                                      {QStringLiteral("sandbox"), QStringLiteral("floor")}}},
+                         {QStringLiteral("awaitPromise"), false},
+                         {QStringLiteral("resultOwnership"), QStringLiteral("none")}});
+            sum += reply.result.value(QStringLiteral("result"))
+                       .toObject()
+                       .value(QStringLiteral("value"))
+                       .toString()
+                       .toInt();
             for (const QJsonValue& child : node.value(QStringLiteral("children")).toArray()) {
                 stack.append(child.toObject());
             }
         }
-        return clock.nsecsElapsed() / 1e6;
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (answered) {
+            *answered = sum;
+        }
+        return ms;
     }
 
     void closeTab(const TabPtr& tab) override {
         auto firefox = std::static_pointer_cast<FirefoxTab>(tab);
         firefox->connection()->call(QStringLiteral("browsingContext.close"),
                                     {{QStringLiteral("context"), firefox->context()}});
+    }
+
+    QStringList toolEndpoint(QString* why) override {
+        *why = QStringLiteral("Firefox allows one automation session at a time, and the benchmark holds it");
+        return {};
     }
 
 private:
@@ -90,9 +108,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "no browser: %s\n", qPrintable(error));
         return 1;
     }
-    printf("Firefox %s over WebDriver BiDi, median of %d runs, milliseconds\n", qPrintable(browser->version()), runs);
     FirefoxBench bench(browser);
-    runFillBench(bench, origin, runs);
+    runFillBench(bench, origin, QStringLiteral("Firefox %1 over WebDriver BiDi").arg(browser->version()), runs, true);
     browser->close();
     return 0;
 }

@@ -11,9 +11,8 @@
 #include <QTimer>
 #include <cstdio>
 
-ToolBench::ToolBench(const QString& toolPath, quint16 devToolsPort)
-    : m_tool(toolPath), m_endpoint(QStringLiteral("127.0.0.1:%1").arg(devToolsPort)) {
-    m_usable = devToolsPort != 0 && m_home.isValid();
+ToolBench::ToolBench(const QString& toolPath, const QStringList& endpoint) : m_tool(toolPath), m_endpoint(endpoint) {
+    m_usable = !endpoint.isEmpty() && m_home.isValid();
     m_formsFile = m_home.filePath(QStringLiteral("bench-forms.dat"));
 }
 
@@ -27,12 +26,12 @@ bool ToolBench::setForm(const FormRecord& form) {
 }
 
 double ToolBench::capture(const QByteArray& expectedUrl) {
-    return run({QStringLiteral("capture"), QStringLiteral("--devtools"), m_endpoint}, expectedUrl);
+    return run(QStringList{QStringLiteral("capture")} + m_endpoint, expectedUrl);
 }
 
 double ToolBench::fill(const QByteArray& expectedUrl) {
-    return run({QStringLiteral("fill"), m_formsFile, QStringLiteral("--form"), QStringLiteral("Bench"),
-                QStringLiteral("--devtools"), m_endpoint},
+    return run(QStringList{QStringLiteral("fill"), m_formsFile, QStringLiteral("--form"), QStringLiteral("Bench")} +
+                   m_endpoint,
                expectedUrl);
 }
 

@@ -4,14 +4,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // The tool (bramblequill-forms) as a user runs it: a whole process, from its start to its exit,
-// against the benchmark's browser at its DevTools endpoint. Its data folder and forms file are its
-// own, made once.
+// against the benchmark's browser at its endpoint. Its data folder and forms file are its own,
+// made once.
 class ToolBench {
 public:
-    ToolBench(const QString& toolPath, quint16 devToolsPort);
+    // endpoint: the tool's arguments that reach the browser (--devtools HOST:PORT, --bidi HOST:PORT).
+    ToolBench(const QString& toolPath, const QStringList& endpoint);
 
     bool usable() const { return m_usable; }
     // Saves the form the fill runs take (as "Bench").
@@ -26,7 +28,7 @@ private:
     double run(const QStringList& arguments, const QByteArray& expectedUrl);
 
     QString m_tool;
-    QString m_endpoint;
+    QStringList m_endpoint;
     QTemporaryDir m_home;
     QString m_formsFile;
     bool m_usable = false;

@@ -1,5 +1,6 @@
 #include "FillBenchBody.h"
 
+#include "BrowserFillBenchTool.h"
 #include "CaptureDocument.h"
 #include "EventLoopWaiter.h"
 #include "FillDocument.h"
@@ -7,6 +8,7 @@
 #include "TestHttpServer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
 #include <cstdio>
 
@@ -75,6 +77,17 @@ void waitLoaded(Tab& tab) {
     EventLoopWaiter::WaitWithEvents(kSettleMs);
 }
 
+// How many fields of the frame hold what formFor() gives them.
+const QString kFilledCount = QStringLiteral(
+    "Array.from(document.querySelectorAll('input, select, textarea')).filter((e) => e.type === 'checkbox' ? "
+    "e.checked : e.tagName === 'SELECT' ? e.selectedIndex === 1 : e.value === 'filled ' + e.id).length");
+
+QByteArray machineLoad() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    // The three averages, over 1, 5 and 15 minutes.
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
+
 // The form a user would have saved from the page: every field given a new value.
 FormRecord formFor(const FieldList& captured) {
     FormRecord form;
@@ -123,9 +136,19 @@ void serveFillBenchPages(TestHttpServer& server, const QByteArray& origin) {
                        "</form><script>document.addEventListener('change', () => {});</script></body></html>");
 }
 
-void runFillBench(FillBenchBackend& backend, const QByteArray& origin, int runs) {
-    printf("%-22s %8s %8s %6s | %8s %8s %8s %6s %6s\n", "page", "capture", "floor", "ratio", "fill", "fill-nc", "floor",
-           "ratio", "nc");
+void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QString& browserName, int runs,
+                  bool withTool) {
+    QString notReached;
+    const QStringList endpoint = withTool ? backend.toolEndpoint(&notReached) : QStringList();
+    ToolBench tool(QStringLiteral(BQ_TOOL_PATH), endpoint);
+    if (withTool && !tool.usable()) {
+        fprintf(stderr, "the tool is not measured: %s\n",
+                qPrintable(notReached.isEmpty() ? QStringLiteral("no folder of its own") : notReached));
+    }
+    printf("%s, median of %d runs, milliseconds; load average at the start %s\n", qPrintable(browserName), runs,
+           machineLoad().constData());
+    printf("%-22s %7s %7s %5s %7s %5s | %7s %7s %7s %5s %5s %7s %5s | %8s %6s\n", "page", "capture", "floor", "ratio",
+           "tool", "ratio", "fill", "fill-nc", "floor", "ratio", "nc", "tool", "ratio", "pw", "pw/us");
 
     SilentReporter reporter;
     EventLoopWaiter waiter;
@@ -150,7 +173,7 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, int runs)
         tab->navigate(url);
         waitLoaded(*tab);
 
-        QList<double> ours, floor, fills, fillsNoClick, floorFills;
+        QList<double> ours, floor, toolCaptures, fills, fillsNoClick, floorFills, toolFills;
         FieldList captured;
         for (int r = 0; r < runs; ++r) {
             QElapsedTimer clock;
@@ -161,40 +184,70 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, int runs)
             ours.append(clock.nsecsElapsed() / 1e6);
             captured = buffer;
             floor.append(backend.floor(tab, kFloorRead));
+            if (tool.usable()) {
+                toolCaptures.append(tool.capture(url));
+            }
         }
         const FormRecord form = formFor(captured);
+        const bool toolFilling = tool.usable() && tool.setForm(form);
         for (int r = 0; r < runs; ++r) {
-            for (int variant = 0; variant < 3; ++variant) {
+            for (int variant = 0; variant < 4; ++variant) {
+                if (variant == 3 && !toolFilling) {
+                    continue;
+                }
                 tab->navigate(url);
                 waitLoaded(*tab);
                 if (variant == 2) {
                     floorFills.append(backend.floor(tab, kFloorWrite));
                     continue;
                 }
-                AppSettings settings;
-                settings.useOnClickMethod = variant == 0; // the default: each box and list is clicked too
-                QElapsedTimer clock;
-                clock.start();
-                DocumentPtr document = tab->document();
-                FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
-                document->flush();
-                (variant == 0 ? fills : fillsNoClick).append(clock.nsecsElapsed() / 1e6);
+                if (variant == 3) {
+                    toolFills.append(tool.fill(url));
+                } else {
+                    AppSettings settings;
+                    settings.useOnClickMethod = variant == 0; // the default: each box and list is clicked too
+                    QElapsedTimer clock;
+                    clock.start();
+                    DocumentPtr document = tab->document();
+                    const FillResult result =
+                        FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
+                    document->flush();
+                    (variant == 0 ? fills : fillsNoClick).append(clock.nsecsElapsed() / 1e6);
+                    if (!result.failure.isEmpty()) {
+                        fprintf(stderr, "%s: the fill failed: %s\n", path.constData(), qPrintable(result.failure));
+                    }
+                }
+                // A time says something only of a fill that did the whole work: what it left is checked.
+                int filled = 0;
+                backend.floor(tab, kFilledCount, &filled);
+                if (filled != form.fields.size()) {
+                    fprintf(stderr, "%s: %d of %d fields filled\n", path.constData(), filled, int(form.fields.size()));
+                }
             }
         }
+        const double floorRead = median(floor);
         const double floorFill = median(floorFills);
-        printf("%-22s %8.1f %8.1f %6.2f | %8.1f %8.1f %8.1f %6.2f %6.2f\n", path.constData(), median(ours),
-               median(floor), median(ours) / median(floor), median(fills), median(fillsNoClick), floorFill,
-               median(fills) / floorFill, median(fillsNoClick) / floorFill);
-        if (path.endsWith("-quiet.html")) {
-            backend.afterQuietRow(path, url, median(fills), median(fillsNoClick));
-        }
+        const double toolCapture = toolCaptures.contains(-1) ? 0 : median(toolCaptures);
+        const double toolFill = toolFills.contains(-1) ? 0 : median(toolFills);
+        // The peer's time is its round trips per field, whatever the page listens with: the quiet
+        // pages stand for all (a 1,000-field fill takes it a minute or more).
+        const double peer = path.endsWith("-quiet.html") ? backend.peerFill(url) : 0;
+        printf("%-22s %7.1f %7.1f %5.2f %7.1f %5.2f | %7.1f %7.1f %7.1f %5.2f %5.2f %7.1f %5.2f | %8.0f %6.0f\n",
+               path.constData(), median(ours), floorRead, median(ours) / floorRead, toolCapture,
+               toolCapture / floorRead, median(fills), median(fillsNoClick), floorFill, median(fills) / floorFill,
+               median(fillsNoClick) / floorFill, toolFill, toolFill / floorFill, peer, peer / median(fills));
         fflush(stdout);
         backend.closeTab(tab);
     }
+    printf("load average at the end %s\n", machineLoad().constData());
     printf("all times include finding the frames and making a world per frame (the tab is attached beforehand);\n"
            "each run starts %d ms after the page has loaded\n",
            kSettleMs);
     printf("fill: the program's defaults (check boxes and lists clicked after writing); fill-nc: without the clicks\n");
+    printf("tool: bramblequill-forms capture / fill as whole processes, start to exit, on the same tab (ratios\n"
+           "against the floor of the same page); 0 when not measured\n");
+    printf("pw: Playwright filling the same fields one by one (its launch and page load not counted), on the quiet\n"
+           "pages; pw/us: how many times our fill (defaults) that is; 0 when not measured\n");
     printf("quiet: no script of the page's own; root: click, input and change listeners on the body; onsubmit: an\n"
            "inline submit handler; per-element: a change handler on every field; all of them change no field, so\n"
            "every fill goes in one script per frame whatever listens (the page checks the prediction as it goes)\n");

@@ -4,24 +4,31 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class TestHttpServer;
 
 // The body of the live-browser fill benchmarks, whatever protocol reaches the browser: the pages
 // (1,000 fields in one document and 10 frames of 100, quiet and with the listeners of real pages),
-// and capture and fill by the program against a floor measured the same way on the same browser.
+// and capture and fill by the program, by the tool as whole processes and by a peer, against a
+// floor measured the same way on the same browser.
 class FillBenchBackend {
 public:
     virtual ~FillBenchBackend() = default;
 
     virtual Browser& browser() = 0;
     // The floor: milliseconds for finding the frames, a world of its own per frame and one script
-    // per frame, as a hot key on a freshly loaded page pays for them.
-    virtual double floor(const TabPtr& tab, const QString& script) = 0;
+    // per frame, as a hot key on a freshly loaded page pays for them. answered, when given, gets the
+    // numbers the script answered in every frame added up.
+    virtual double floor(const TabPtr& tab, const QString& script, int* answered = nullptr) = 0;
     virtual void closeTab(const TabPtr& tab) = 0;
-    // After the row of a quiet page, for a peer to show its figure beside ours.
-    virtual void afterQuietRow(const QByteArray& path, const QByteArray& url, double fill, double fillNoClick) {
-        (void)path, (void)url, (void)fill, (void)fillNoClick;
+    // The tool's arguments that reach this browser (--devtools HOST:PORT); empty, with why, when the
+    // tool cannot reach it beside the benchmark.
+    virtual QStringList toolEndpoint(QString* why) = 0;
+    // A peer filling the same fields one by one on the page at url: milliseconds, 0 when not measured.
+    virtual double peerFill(const QByteArray& url) {
+        (void)url;
+        return 0;
     }
 };
 
@@ -33,5 +40,8 @@ extern const QString kFloorWrite;
 // Serves the benchmark's pages on server, whose address is origin.
 void serveFillBenchPages(TestHttpServer& server, const QByteArray& origin);
 
-// Measures every page (BQ_BENCH_ONLY=/path.html: one) and prints a row of medians for each.
-void runFillBench(FillBenchBackend& backend, const QByteArray& origin, int runs);
+// Measures every page (BQ_BENCH_ONLY=/path.html: one) and prints a row of medians for each, under
+// a heading that starts with browserName. withTool: the tool's columns too, where it can reach the
+// browser.
+void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QString& browserName, int runs,
+                  bool withTool);
