@@ -19,7 +19,8 @@ struct PlainSet : BrowserSet {
     QString why;
     QList<BrowserPtr> reached;
     QStringList started;
-    int closed = 0;
+    // Outlives the set, which the set over both backends owns and deletes.
+    std::shared_ptr<int> closed = std::make_shared<int>(0);
     bool reach(QString* error) override {
         if (reached.isEmpty() && error) {
             *error = why;
@@ -32,7 +33,7 @@ struct PlainSet : BrowserSet {
         reached.append(std::make_shared<PlainBrowser>());
         return reached.last();
     }
-    void closeStarted() override { ++closed; }
+    void closeStarted() override { ++*closed; }
 };
 
 struct Sets {
@@ -85,9 +86,11 @@ TEST(AnyBrowserSet, ABrowserIsStartedOfTheChosenProgramOnly) {
         EXPECT_TRUE(other->started.isEmpty());
         EXPECT_EQ(sets.any->programSet(), chosen);
         // The program's browsers close with it.
+        const std::shared_ptr<int> chosenClosed = chosen->closed;
+        const std::shared_ptr<int> otherClosed = other->closed;
         sets.any.reset();
-        EXPECT_EQ(chosen->closed, 1);
-        EXPECT_EQ(other->closed, 1);
+        EXPECT_EQ(*chosenClosed, 1);
+        EXPECT_EQ(*otherClosed, 1);
     }
 }
 
