@@ -88,20 +88,42 @@ inline constexpr const char* kPageHelperScript = R"JS(
     }
     return null;
   };
-  const describe = (e, formOf) => [item(e, 0), item(e, 1), item(e, 2), item(e, 3), item(e, 4), item(e, 5),
-                                   item(e, 6), item(e, 7), item(e, 8), formOf(e)];
+  // item() item by item, written out: a read describes every element of the page, and the engine
+  // runs this once, before it has compiled anything of it.
+  const describe = (e, formOf) => {
+    const disabled = e.matches(':disabled') ? 1 : 0;
+    if (e instanceof HTMLSelectElement) {
+      return [S(e.id), S(e.name), S(e.type), '', 0, disabled, e.options.length, e.selectedIndex, optionTexts(e),
+              formOf(e)];
+    }
+    return [S(e.id), S(e.name), typeOf(e), S(e.value), e.checked ? 1 : 0, disabled, 0, -1, [], formOf(e)];
+  };
   const same = (a, b) => {
     if (!Array.isArray(a)) return a === b;
     if (!Array.isArray(b) || a.length !== b.length) return false;
     for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
     return true;
   };
+  const sameDescription = (a, b) => {
+    for (let k = 0; k < 10; ++k) if (k !== 8 && a[k] !== b[k]) return false;
+    return same(a[8], b[8]);
+  };
   // Open shadow trees: where there are none (nearly every page) the browser's live collections
   // serve; else the elements are gathered in the order a user sees them, again whenever the tree
   // changed.
+  // Only these elements and custom elements (whose names have a hyphen) can be shadow hosts, and a
+  // shadow tree inside another has its outermost host in the document: the look passes over every
+  // other element without touching it (labels, options, cells: most of a large form).
+  const hostTags = ['div', 'span', 'section', 'article', 'aside', 'blockquote', 'body', 'footer', 'header', 'main',
+                    'nav', 'p', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6'];
+  const customTagPath = "//*[contains(local-name(), '-')]";
   const hasShadow = () => {
-    const all = document.getElementsByTagName('*');
-    for (let i = 0, n = all.length; i < n; ++i) if (all[i].shadowRoot) return true;
+    for (const tag of hostTags) {
+      const c = document.getElementsByTagName(tag);
+      for (let i = 0, n = c.length; i < n; ++i) if (c[i].shadowRoot) return true;
+    }
+    const custom = document.evaluate(customTagPath, document, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
+    for (let i = 0, n = custom.snapshotLength; i < n; ++i) if (custom.snapshotItem(i).shadowRoot) return true;
     return false;
   };
   const gather = () => {
@@ -149,7 +171,7 @@ inline constexpr const char* kPageHelperScript = R"JS(
     for (let h = 0; h < B.els.length; ++h) {
       const now = describe(B.els[h], formOf);
       const was = belief[h];
-      if (was && was.every((v, k) => same(v, now[k]))) continue;
+      if (was && sameDescription(was, now)) continue;
       belief[h] = now;
       changes.push([h, now]);
     }
@@ -170,7 +192,11 @@ inline constexpr const char* kPageHelperScript = R"JS(
         case 2: {
           const e = B.els[c[i + 1]], b = belief[c[i + 1]], mask = c[i + 2];
           if (!b) return false;
-          for (let k = 0; k < 9; ++k) if ((mask & (1 << k)) && !same(item(e, k), b[k])) return false;
+          // What nearly every check asks, written out (see describe()).
+          if ((mask & 1) && S(e.id) !== b[0]) return false;
+          if ((mask & 2) && S(e.name) !== b[1]) return false;
+          if ((mask & 4) && typeOf(e) !== b[2]) return false;
+          if (mask & ~7) for (let k = 3; k < 9; ++k) if ((mask & (1 << k)) && !same(item(e, k), b[k])) return false;
           i += 3;
           break;
         }

@@ -3,6 +3,7 @@
 #include "BidiConnection.h"
 #include "FirefoxProcess.h"
 #include "FirefoxTab.h"
+#include "PageScript.h"
 
 #include <QJsonArray>
 
@@ -43,6 +44,12 @@ std::shared_ptr<FirefoxBrowser> FirefoxBrowser::create(std::shared_ptr<BidiConne
         }
         return nullptr;
     }
+    // Each new document starts with the program's sandbox made and the page helper in it, which a hot
+    // key would otherwise wait for; documents already open get it with the first script.
+    connection->forget(connection->post(
+        QStringLiteral("script.addPreloadScript"),
+        {{QStringLiteral("functionDeclaration"), QStringLiteral("() => ") + QString::fromLatin1(kPageHelperScript)},
+         {QStringLiteral("sandbox"), QString::fromLatin1(kPageWorldName)}}));
     return browser;
 }
 

@@ -21,6 +21,9 @@ FirefoxDocument::~FirefoxDocument() {
     if (!farewell.isEmpty() && m_connection->isOpen()) {
         m_connection->forget(postScript(farewell, false, 0));
     }
+    if (readUnderWay()) {
+        m_connection->forget(readUnderWay());
+    }
 }
 
 int FirefoxDocument::postScript(const QString& source, bool awaitPromise, int objectDepth) {
@@ -53,7 +56,15 @@ void FirefoxDocument::flushOtherDocuments() {
 }
 
 CheckedPageDocument::Outcome FirefoxDocument::runInWorld(const QString& source, bool awaitPromise, QByteArray* json) {
-    const auto reply = m_tab->await(postScript(source, awaitPromise, 0));
+    return finishInWorld(postScript(source, awaitPromise, 0), json);
+}
+
+int FirefoxDocument::startInWorld(const QString& source) {
+    return postScript(source, false, 0);
+}
+
+CheckedPageDocument::Outcome FirefoxDocument::finishInWorld(int started, QByteArray* json) {
+    const auto reply = m_tab->await(started);
     if (!reply.ok) {
         // The context has gone (navigated away, frame removed), or the whole tab has.
         return Outcome::Gone;
@@ -101,7 +112,17 @@ int FirefoxDocument::frameCount() {
                 orderFrames(&m_frames);
             }
         }
-        m_frameDocuments.resize(m_frames.size());
+        // Every frame's first read starts now, and the frames read at once, each in its own process
+        // where it has one.
+        for (const QString& child : std::as_const(m_frames)) {
+            std::shared_ptr<FirefoxDocument> document;
+            if (m_tab->hasContext(child)) {
+                document = std::make_shared<FirefoxDocument>(m_tab, child);
+                m_tab->registerDocument(document);
+                document->readAhead();
+            }
+            m_frameDocuments.append(document);
+        }
     }
     return int(m_frames.size());
 }
@@ -110,14 +131,6 @@ DocumentPtr FirefoxDocument::frameDocument(int index) {
     if (index < 0 || index >= frameCount()) {
         return nullptr;
     }
-    if (auto known = m_frameDocuments[index].lock()) {
-        return known;
-    }
-    if (!m_tab->hasContext(m_frames[index])) {
-        return nullptr;
-    }
-    auto document = std::make_shared<FirefoxDocument>(m_tab, m_frames[index]);
-    m_tab->registerDocument(document);
-    m_frameDocuments[index] = document;
-    return document->isUsable() ? document : nullptr;
+    const auto& document = m_frameDocuments[index];
+    return document && document->isUsable() ? document : nullptr;
 }

@@ -23,6 +23,8 @@ public:
 protected:
     bool openWorld() override;
     Outcome runInWorld(const QString& source, bool awaitPromise, QByteArray* json) override;
+    int startInWorld(const QString& source) override;
+    Outcome finishInWorld(int started, QByteArray* json) override;
     void flushOtherDocuments() override;
 
 private:
@@ -38,5 +40,5 @@ private:
 
     bool m_framesKnown = false;
     QList<QString> m_frames;
-    QList<std::weak_ptr<FirefoxDocument>> m_frameDocuments;
+    QList<std::shared_ptr<FirefoxDocument>> m_frameDocuments;
 };

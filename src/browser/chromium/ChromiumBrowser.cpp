@@ -4,6 +4,7 @@
 #include "ChromiumTab.h"
 #include "DevToolsConnection.h"
 #include "FocusRecorder.h"
+#include "PageScript.h"
 
 #include <QJsonArray>
 
@@ -111,8 +112,10 @@ QString ChromiumBrowser::focusSession(const QString& targetId) const {
 
 void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params, const QString& sessionId) {
     if (sessionId.isEmpty() && method == QLatin1String("Target.attachedToTarget")) {
-        // Ours, and the tabs' own sessions (attached on demand) alike: each gets the recorder in its
-        // world, so that whichever lives longest can tell.
+        // Ours, and the tabs' own sessions (attached on demand) alike: each gets the recorder in the
+        // program's world, so that whichever lives longest can tell. The page helper goes along: each
+        // document then starts with the world made and the helper in it, which a hot key would
+        // otherwise wait for.
         const QJsonObject info = params.value(QStringLiteral("targetInfo")).toObject();
         const QString session = params.value(QStringLiteral("sessionId")).toString();
         if (info.value(QStringLiteral("type")).toString() == QLatin1String("page") && !session.isEmpty()) {
@@ -121,8 +124,10 @@ void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params, 
             m_connection->forget(m_connection->post(QStringLiteral("Page.enable"), {}, session));
             m_connection->forget(
                 m_connection->post(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
-                                   {{QStringLiteral("source"), QString::fromLatin1(kFocusRecorderScript)},
-                                    {QStringLiteral("worldName"), QString::fromLatin1(kFocusWorldName)},
+                                   {{QStringLiteral("source"), QString::fromLatin1(kFocusRecorderScript) +
+                                                                     QStringLiteral(";\n") +
+                                                                     QString::fromLatin1(kPageHelperScript)},
+                                    {QStringLiteral("worldName"), QString::fromLatin1(kPageWorldName)},
                                     {QStringLiteral("runImmediately"), true}},
                                    session));
         }

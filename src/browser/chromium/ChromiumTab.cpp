@@ -227,7 +227,7 @@ double ChromiumTab::lastFocusedAt() {
     // recording in a document it had not reached).
     const auto world = m_connection->call(
         QStringLiteral("Page.createIsolatedWorld"),
-        {{QStringLiteral("frameId"), m_targetId}, {QStringLiteral("worldName"), QString::fromLatin1(kFocusWorldName)}},
+        {{QStringLiteral("frameId"), m_targetId}, {QStringLiteral("worldName"), QString::fromLatin1(kPageWorldName)}},
         session, kFocusReadTimeoutMs);
     if (!world.ok) {
         return 0;

@@ -120,6 +120,37 @@ TEST_P(LiveForms, CaptureKeepsTheFieldOrderOfEachDocumentThenItsFramesDepthFirst
     EXPECT_EQ(fields[6].value, "two\nlines");
 }
 
+TEST_P(LiveForms, FieldsInOpenShadowTreesAreCapturedWhereTheirHostStandsWhateverKindTheHostIs) {
+    REQUIRE_LIVE_BROWSER();
+    // A custom element is the only host of the first page, so it must be found by its name alone.
+    const struct {
+        const char* path;
+        QByteArray body;
+        QList<QByteArray> names;
+    } pages[] = {
+        {"/shadow-custom.html",
+         R"(<form><input name="a"><x-card><input name="light" slot="s"></x-card><input name="z"></form>
+<script>customElements.define('y-inner', class extends HTMLElement { constructor() { super();
+    this.attachShadow({mode: 'open'}).innerHTML = '<input name="deepest">'; } });
+  customElements.define('x-card', class extends HTMLElement { constructor() { super();
+    this.attachShadow({mode: 'open'}).innerHTML = '<input name="inner"><slot name="s"></slot><y-inner></y-inner>'; } });
+</script>)",
+         {"text:a", "text:inner", "text:light", "text:deepest", "text:z"}},
+        {"/shadow-tags.html",
+         R"(<form><input name="a"><section><template shadowrootmode="open"><input name="declared"></template></section>
+<p id="host"></p><input name="z"></form>
+<script>document.getElementById('host').attachShadow({mode: 'open'}).innerHTML = '<textarea name="note"></textarea>';
+</script>)",
+         {"text:a", "text:declared", "text:z", "textarea:note"}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.path);
+        OpenTab open{live(), live().open(LiveBackend::page(page.path, "<html><body>" + page.body + "</body></html>"))};
+        ASSERT_TRUE(open.tab);
+        EXPECT_EQ(namesOf(capture(open.tab)), page.names);
+    }
+}
+
 TEST_P(LiveForms, FillUnderEachLinkingRestoresEveryValueInEveryFrame) {
     REQUIRE_LIVE_BROWSER();
     FormRecord form;
