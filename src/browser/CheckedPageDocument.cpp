@@ -82,7 +82,7 @@ QString CheckedPageDocument::farewellScript() const {
         return {};
     }
     if (m_ops.isEmpty() || m_departed) {
-        return QStringLiteral("__bramblequill.drop(%1)").arg(m_reader);
+        return {}; // the helper lets go of the reader's beliefs by itself
     }
     // Queued writes are still carried out; nobody waits for them.
     return QStringLiteral("__bramblequill.run(%1, %2, true), __bramblequill.drop(%1)")

@@ -56,9 +56,16 @@ inline constexpr const char* kPageHelperScript = R"JS(
     }
     return h;
   };
+  // A reader's beliefs stay until later readers push them out: the last few are kept, so a reader
+  // need not say when it is done (a script of its own for that costs Firefox as much as a read). One
+  // that comes back after that believes nothing, and is told everything again.
+  const keptReaders = 16;
   const beliefOf = (t) => {
     let belief = B.readers.get(t);
-    if (!belief) B.readers.set(t, belief = []);
+    if (!belief) {
+      if (B.readers.size >= keptReaders) B.readers.delete(B.readers.keys().next().value);
+      B.readers.set(t, belief = []);
+    }
     return belief;
   };
   B.drop = (t) => { B.readers.delete(t); };

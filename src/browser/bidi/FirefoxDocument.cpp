@@ -4,6 +4,7 @@
 #include "FirefoxTab.h"
 #include "PageScript.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
@@ -106,22 +107,24 @@ void FirefoxDocument::orderFrames(QList<QString>* children) {
 int FirefoxDocument::frameCount() {
     if (!m_framesKnown) {
         m_framesKnown = true;
-        if (ensureWorld()) {
-            m_frames = m_tab->frameChildren(m_context);
-            if (m_frames.size() > 1) {
-                orderFrames(&m_frames);
-            }
-        }
-        // Every frame's first read starts now, and the frames read at once, each in its own process
-        // where it has one.
-        for (const QString& child : std::as_const(m_frames)) {
-            std::shared_ptr<FirefoxDocument> document;
+        QList<QString> children = ensureWorld() ? m_tab->frameChildren(m_context) : QList<QString>();
+        // Every frame's first read starts now, before their order is known, and the frames read at
+        // once, each in its own process where it has one.
+        QHash<QString, std::shared_ptr<FirefoxDocument>> documents;
+        for (const QString& child : std::as_const(children)) {
             if (m_tab->hasContext(child)) {
-                document = std::make_shared<FirefoxDocument>(m_tab, child);
+                auto document = std::make_shared<FirefoxDocument>(m_tab, child);
                 m_tab->registerDocument(document);
                 document->readAhead();
+                documents.insert(child, std::move(document));
             }
-            m_frameDocuments.append(document);
+        }
+        if (children.size() > 1) {
+            orderFrames(&children);
+        }
+        m_frames = children;
+        for (const QString& child : std::as_const(m_frames)) {
+            m_frameDocuments.append(documents.value(child));
         }
     }
     return int(m_frames.size());

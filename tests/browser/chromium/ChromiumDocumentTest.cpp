@@ -169,6 +169,30 @@ const QByteArray kQuietPage = R"(<html><body>
 <label><input type="checkbox" id="labelled"></label></form>
 </body></html>)";
 
+TEST(ChromiumDocument, AReaderWhoseBeliefsWerePushedOutByLaterReadersStillSeesThePageAsItIs) {
+    REQUIRE_BROWSER();
+    OpenTab open{LiveBrowser::instance().open(LiveBrowser::instance().page(
+        "/mirror.html", R"(<html><input id="a" oninput="document.getElementById('b').value = this.value + '!'">
+<input id="b" value="start"></html>)"))};
+    ASSERT_TRUE(open.tab);
+    DocumentPtr first = open.tab->document();
+    ASSERT_TRUE(first);
+    auto inputs = first->elements(ElementTag::Input);
+    ASSERT_EQ(inputs.size(), 2);
+    EXPECT_EQ(inputs[1]->value(), "start");
+    // Enough readers after it that the page keeps nothing of what it was told.
+    for (int i = 0; i < 20; ++i) {
+        DocumentPtr other = open.tab->document();
+        ASSERT_TRUE(other);
+        ASSERT_EQ(other->count(ElementTag::Input), 2);
+    }
+    inputs[0]->setValue("typed");
+    EXPECT_EQ(inputs[1]->value(), "typed!");
+    inputs[0]->setValue("again");
+    EXPECT_EQ(inputs[1]->value(), "again!");
+    EXPECT_EQ(first->elements(ElementTag::Input).size(), 2);
+}
+
 TEST(ChromiumDocument, ClicksOnAPageWithoutListenersAreSeenAsThePageDoesThem) {
     REQUIRE_BROWSER();
     // Read as a capture reads, and as a fill reads after saying that writes follow.
