@@ -116,6 +116,18 @@ const QString kFloorWrite = QStringLiteral(
     "  else e.value = 'filled ' + e.id;"
     "  e.dispatchEvent(new Event('input', {bubbles: true})); e.dispatchEvent(new Event('change', {bubbles: true})); }"
     "true");
+// The same writes and events, and the clicks of the program's default fill (each box twice, each list
+// once), in one script. A list's click has its default prevented as the helper does: the floor is the
+// cheapest script known that has the same effect.
+const QString kFloorWriteClick = QStringLiteral(
+    "const quiet = (ev) => ev.preventDefault();"
+    "for (const e of document.querySelectorAll('input, select, textarea')) {"
+    "  if (e.type === 'checkbox') e.checked = true; else if (e.tagName === 'SELECT') e.selectedIndex = 1;"
+    "  else e.value = 'filled ' + e.id;"
+    "  e.dispatchEvent(new Event('input', {bubbles: true})); e.dispatchEvent(new Event('change', {bubbles: true}));"
+    "  if (e.type === 'checkbox') { e.click(); e.click(); }"
+    "  else if (e.tagName === 'SELECT') { addEventListener('click', quiet); e.click(); removeEventListener('click', quiet); } }"
+    "true");
 
 void serveFillBenchPages(TestHttpServer& server, const QByteArray& origin) {
     for (const Listeners& l : kListeners) {
@@ -147,8 +159,9 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
     }
     printf("%s, median of %d runs, milliseconds; load average at the start %s\n", qPrintable(browserName), runs,
            machineLoad().constData());
-    printf("%-22s %7s %7s %5s %7s %5s | %7s %7s %7s %5s %5s %7s %5s | %8s %6s\n", "page", "capture", "floor", "ratio",
-           "tool", "ratio", "fill", "fill-nc", "floor", "ratio", "nc", "tool", "ratio", "pw", "pw/us");
+    printf("%-22s %7s %7s %5s %7s %5s | %7s %7s %7s %5s %5s %7s %5s %7s %5s | %8s %6s\n", "page", "capture", "floor",
+           "ratio", "tool", "ratio", "fill", "fill-nc", "floor", "ratio", "nc", "floor+c", "ratio", "tool", "ratio", "pw",
+           "pw/us");
 
     SilentReporter reporter;
     EventLoopWaiter waiter;
@@ -173,7 +186,7 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
         tab->navigate(url);
         waitLoaded(*tab);
 
-        QList<double> ours, floor, toolCaptures, fills, fillsNoClick, floorFills, toolFills;
+        QList<double> ours, floor, toolCaptures, fills, fillsNoClick, floorFills, floorClickFills, toolFills;
         FieldList captured;
         for (int r = 0; r < runs; ++r) {
             QElapsedTimer clock;
@@ -191,14 +204,15 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
         const FormRecord form = formFor(captured);
         const bool toolFilling = tool.usable() && tool.setForm(form);
         for (int r = 0; r < runs; ++r) {
-            for (int variant = 0; variant < 4; ++variant) {
+            for (int variant = 0; variant < 5; ++variant) {
                 if (variant == 3 && !toolFilling) {
                     continue;
                 }
                 tab->navigate(url);
                 waitLoaded(*tab);
-                if (variant == 2) {
-                    floorFills.append(backend.floor(tab, kFloorWrite));
+                if (variant == 2 || variant == 4) {
+                    (variant == 2 ? floorFills : floorClickFills)
+                        .append(backend.floor(tab, variant == 2 ? kFloorWrite : kFloorWriteClick));
                     continue;
                 }
                 if (variant == 3) {
@@ -227,15 +241,18 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
         }
         const double floorRead = median(floor);
         const double floorFill = median(floorFills);
+        const double floorClickFill = median(floorClickFills);
         const double toolCapture = toolCaptures.contains(-1) ? 0 : median(toolCaptures);
         const double toolFill = toolFills.contains(-1) ? 0 : median(toolFills);
         // The peer's time is its round trips per field, whatever the page listens with: the quiet
         // pages stand for all (a 1,000-field fill takes it a minute or more).
         const double peer = path.endsWith("-quiet.html") ? backend.peerFill(url) : 0;
-        printf("%-22s %7.1f %7.1f %5.2f %7.1f %5.2f | %7.1f %7.1f %7.1f %5.2f %5.2f %7.1f %5.2f | %8.0f %6.0f\n",
+        printf("%-22s %7.1f %7.1f %5.2f %7.1f %5.2f | %7.1f %7.1f %7.1f %5.2f %5.2f %7.1f %5.2f %7.1f %5.2f | %8.0f "
+               "%6.0f\n",
                path.constData(), median(ours), floorRead, median(ours) / floorRead, toolCapture,
                toolCapture / floorRead, median(fills), median(fillsNoClick), floorFill, median(fills) / floorFill,
-               median(fillsNoClick) / floorFill, toolFill, toolFill / floorFill, peer, peer / median(fills));
+               median(fillsNoClick) / floorFill, floorClickFill, median(fills) / floorClickFill, toolFill,
+               toolFill / floorFill, peer, peer / median(fills));
         fflush(stdout);
         backend.closeTab(tab);
     }
@@ -244,6 +261,8 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
            "each run starts %d ms after the page has loaded\n",
            kSettleMs);
     printf("fill: the program's defaults (check boxes and lists clicked after writing); fill-nc: without the clicks\n");
+    printf("floor: one script writing every field with its events (the ratio of fill and of fill-nc against it);\n"
+           "floor+c: the same script also making the default fill's clicks (the ratio of fill against it)\n");
     printf("tool: bramblequill-forms capture / fill as whole processes, start to exit, on the same tab (ratios\n"
            "against the floor of the same page); 0 when not measured\n");
     printf("pw: Playwright filling the same fields one by one (its launch and page load not counted), on the quiet\n"
