@@ -4,6 +4,7 @@
 #include "JsonArrayReader.h"
 #include "PageScript.h"
 
+#include <QRandomGenerator>
 #include <algorithm>
 #include <utility>
 
@@ -73,7 +74,9 @@ void appendNumbers(QString& out, std::initializer_list<int> numbers) {
 } // namespace
 
 CheckedPageDocument::CheckedPageDocument() {
-    static int readers = 0;
+    // Numbers from a random start, so that two programs on one page (the desktop program and the
+    // tool) do not share one.
+    static int readers = int(QRandomGenerator::global()->bounded(1 << 30));
     m_reader = ++readers;
 }
 
@@ -206,7 +209,8 @@ bool CheckedPageDocument::applyRead(JsonArrayReader& r) {
 }
 
 QString CheckedPageDocument::readExpression() const {
-    return QStringLiteral("__bramblequill.read(%1)").arg(m_reader);
+    // Only the first read of a document comes this way: the page is to tell everything.
+    return QStringLiteral("__bramblequill.read(%1, true)").arg(m_reader);
 }
 
 void CheckedPageDocument::readAhead() {

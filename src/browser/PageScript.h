@@ -16,9 +16,10 @@
 // their host stands.
 //
 // Each document object of the program is a reader t with beliefs of its own.
-// read(t) answers [collections, changes]: the handles of each tag's collection, and
+// read(t, fresh) answers [collections, changes]: the handles of each tag's collection, and
 // [handle, description] for every element whose description differs from the belief (all of them,
-// the first time). run(t, ops, checked) carries out [handle, code, argument, checks] in order (code 0
+// the first time, and whenever fresh: a reader's first read, as another process may have used its
+// number before). run(t, ops, checked) carries out [handle, code, argument, checks] in order (code 0
 // value, 1 checked, 2 selectedIndex, 3 click, -1 nothing: a check alone). With checked, before each
 // operation it makes sure that what the program read since the operation before still holds; at the
 // first that does not, it stops there and answers [its index, read()]. Otherwise it answers [-1] or,
@@ -166,7 +167,8 @@ inline constexpr const char* kPageHelperScript = R"JS(
     if (!B.cols || B.observer.takeRecords().length) B.cols = gather();
     return B.cols;
   };
-  B.read = (t) => {
+  B.read = (t, fresh) => {
+    if (fresh) B.readers.delete(t);
     const belief = beliefOf(t);
     B.live = tags.map((t) => document.getElementsByTagName(t));
     B.shadow = hasShadow();

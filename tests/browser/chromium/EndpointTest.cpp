@@ -124,6 +124,24 @@ TEST(DevToolsEndpoint, ABrowserStartedWithARemoteDebuggingPortIsReachedOverItsWe
     CaptureDocument(*tabs[0]->document(), AppSettings(), fields);
     ASSERT_EQ(fields.size(), 1);
     EXPECT_EQ(fields[0].value, "away");
+#ifdef BQ_TOOL_PATH
+    // Programs one after the other on the same page (the tool twice): each is told the whole page,
+    // whatever the page kept of the ones before.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        QTemporaryDir home;
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(BQ_TOOL_PATH),
+                   {QStringLiteral("capture"), QStringLiteral("--devtools"), QStringLiteral("127.0.0.1:") + port});
+        ASSERT_TRUE(LiveBrowser::waitUntil([&] { return tool.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        const QByteArray out = tool.readAllStandardOutput();
+        EXPECT_TRUE(out.contains(R"("name": "far")") && out.contains(R"("value": "away")")) << out.toStdString();
+    }
+#endif
 
     set.closeStarted();
     EXPECT_EQ(other.state(), QProcess::Running) << "a browser started elsewhere is left running";
