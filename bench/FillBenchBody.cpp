@@ -126,7 +126,8 @@ const QString kFloorWriteClick = QStringLiteral(
     "  else e.value = 'filled ' + e.id;"
     "  e.dispatchEvent(new Event('input', {bubbles: true})); e.dispatchEvent(new Event('change', {bubbles: true}));"
     "  if (e.type === 'checkbox') { e.click(); e.click(); }"
-    "  else if (e.tagName === 'SELECT') { addEventListener('click', quiet); e.click(); removeEventListener('click', quiet); } }"
+    "  else if (e.tagName === 'SELECT') {"
+    "    addEventListener('click', quiet); e.click(); removeEventListener('click', quiet); } }"
     "true");
 
 void serveFillBenchPages(TestHttpServer& server, const QByteArray& origin) {
@@ -160,8 +161,8 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
     printf("%s, median of %d runs, milliseconds; load average at the start %s\n", qPrintable(browserName), runs,
            machineLoad().constData());
     printf("%-22s %7s %7s %5s %7s %5s | %7s %7s %7s %5s %5s %7s %5s %7s %5s | %8s %6s\n", "page", "capture", "floor",
-           "ratio", "tool", "ratio", "fill", "fill-nc", "floor", "ratio", "nc", "floor+c", "ratio", "tool", "ratio", "pw",
-           "pw/us");
+           "ratio", "tool", "ratio", "fill", "fill-nc", "floor", "ratio", "nc", "floor+c", "ratio", "tool", "ratio",
+           "pw", "pw/us");
 
     SilentReporter reporter;
     EventLoopWaiter waiter;

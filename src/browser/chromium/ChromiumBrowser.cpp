@@ -122,14 +122,13 @@ void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params, 
             m_focusSessions[info.value(QStringLiteral("targetId")).toString()].append(session);
             // New-document scripts run only where the page domain is enabled.
             m_connection->forget(m_connection->post(QStringLiteral("Page.enable"), {}, session));
-            m_connection->forget(
-                m_connection->post(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
-                                   {{QStringLiteral("source"), QString::fromLatin1(kFocusRecorderScript) +
-                                                                     QStringLiteral(";\n") +
-                                                                     QString::fromLatin1(kPageHelperScript)},
-                                    {QStringLiteral("worldName"), QString::fromLatin1(kPageWorldName)},
-                                    {QStringLiteral("runImmediately"), true}},
-                                   session));
+            m_connection->forget(m_connection->post(
+                QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
+                {{QStringLiteral("source"), QString::fromLatin1(kFocusRecorderScript) + QStringLiteral(";\n") +
+                                                QString::fromLatin1(kPageHelperScript)},
+                 {QStringLiteral("worldName"), QString::fromLatin1(kPageWorldName)},
+                 {QStringLiteral("runImmediately"), true}},
+                session));
         }
     } else if (sessionId.isEmpty() && method == QLatin1String("Target.detachedFromTarget")) {
         const QString session = params.value(QStringLiteral("sessionId")).toString();
