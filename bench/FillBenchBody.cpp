@@ -190,6 +190,9 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
         QList<double> ours, floor, toolCaptures, fills, fillsNoClick, floorFills, floorClickFills, toolFills;
         FieldList captured;
         for (int r = 0; r < runs; ++r) {
+            // Each read as a hot key comes: not straight after another one, while the browser still
+            // clears up after it.
+            EventLoopWaiter::WaitWithEvents(kSettleMs);
             QElapsedTimer clock;
             clock.start();
             FieldList buffer;
@@ -197,8 +200,10 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
             CaptureDocument(*document, AppSettings(), buffer);
             ours.append(clock.nsecsElapsed() / 1e6);
             captured = buffer;
+            EventLoopWaiter::WaitWithEvents(kSettleMs);
             floor.append(backend.floor(tab, kFloorRead));
             if (tool.usable()) {
+                EventLoopWaiter::WaitWithEvents(kSettleMs);
                 toolCaptures.append(tool.capture(url));
             }
         }
@@ -259,7 +264,7 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
     }
     printf("load average at the end %s\n", machineLoad().constData());
     printf("all times include finding the frames and making a world per frame (the tab is attached beforehand);\n"
-           "each run starts %d ms after the page has loaded\n",
+           "each run starts %d ms after the page has loaded or the run before it ended\n",
            kSettleMs);
     printf("fill: the program's defaults (check boxes and lists clicked after writing); fill-nc: without the clicks\n");
     printf("floor: one script writing every field with its events (the ratio of fill and of fill-nc against it);\n"
