@@ -46,10 +46,9 @@ BrowserPtr FirefoxBrowserSet::attach(const QString& text, QString* error) {
         return nullptr;
     }
     const QString key = endpoint.toString();
-    if (auto known = m_attached.value(key); known && known->isConnected()) {
+    if (auto known = m_reached.attached(key)) {
         return known;
     }
-    m_attached.remove(key);
     QUrl url;
     url.setScheme(QStringLiteral("ws"));
     url.setHost(endpoint.host);
@@ -65,14 +64,13 @@ BrowserPtr FirefoxBrowserSet::attach(const QString& text, QString* error) {
     }
     auto browser = FirefoxBrowser::create(std::make_shared<BidiConnection>(std::move(transport)), nullptr, error);
     if (browser) {
-        m_attached.insert(key, browser);
+        m_reached.addAttached(key, browser);
     }
     return browser;
 }
 
 bool FirefoxBrowserSet::reach(QString* error) {
     QStringList reasons;
-    m_started.removeIf([](const auto& browser) { return !browser->isConnected(); });
     if (m_endpointsEnabled) {
         for (const QString& endpoint : std::as_const(m_endpoints)) {
             QString why;
@@ -81,31 +79,11 @@ bool FirefoxBrowserSet::reach(QString* error) {
             }
         }
     }
-    for (auto it = m_attached.begin(); it != m_attached.end();) {
-        it = it.value()->isConnected() ? std::next(it) : m_attached.erase(it);
-    }
-    if (m_started.isEmpty() && m_attached.isEmpty()) {
-        if (error) {
-            *error = reasons.isEmpty() ? QStringLiteral("no browser was started") : reasons.join(QLatin1Char('\n'));
-        }
-        return false;
-    }
-    return true;
+    return m_reached.anyLeft(reasons, error);
 }
 
 QList<BrowserPtr> FirefoxBrowserSet::browsers() {
-    QList<BrowserPtr> all;
-    for (const auto& browser : std::as_const(m_started)) {
-        if (browser->isConnected()) {
-            all.append(browser);
-        }
-    }
-    for (const auto& browser : std::as_const(m_attached)) {
-        if (browser->isConnected()) {
-            all.append(browser);
-        }
-    }
-    return all;
+    return m_reached.browsers();
 }
 
 BrowserPtr FirefoxBrowserSet::startBrowser(const QByteArray& url, QString* error) {
@@ -121,14 +99,11 @@ BrowserPtr FirefoxBrowserSet::startBrowser(const QByteArray& url, QString* error
     auto connection = process->connection();
     auto browser = FirefoxBrowser::create(connection, std::move(process), error);
     if (browser) {
-        m_started.append(browser);
+        m_reached.addStarted(browser);
     }
     return browser;
 }
 
 void FirefoxBrowserSet::closeStarted() {
-    for (const auto& browser : std::as_const(m_started)) {
-        browser->close();
-    }
-    m_started.clear();
+    m_reached.closeStarted();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Browser.h"
+#include "ReachedBrowsers.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -37,6 +37,5 @@ private:
     QString m_executable;
     bool m_headless = false;
     bool m_endpointsEnabled = true;
-    QList<std::shared_ptr<FirefoxBrowser>> m_started;
-    QHash<QString, std::shared_ptr<FirefoxBrowser>> m_attached; // by endpoint
+    ReachedBrowsers<FirefoxBrowser> m_reached;
 };

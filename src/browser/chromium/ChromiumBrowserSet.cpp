@@ -21,24 +21,22 @@ BrowserPtr ChromiumBrowserSet::attach(const QString& text, QString* error) {
         return nullptr;
     }
     const QString key = endpoint.toString();
-    if (auto known = m_attached.value(key); known && known->isConnected()) {
+    if (auto known = m_reached.attached(key)) {
         return known;
     }
-    m_attached.remove(key);
     std::shared_ptr<DevToolsConnection> connection = endpoint.connect(kEndpointTimeoutMs, error);
     if (!connection) {
         return nullptr;
     }
     auto browser = ChromiumBrowser::create(connection, nullptr, error);
     if (browser) {
-        m_attached.insert(key, browser);
+        m_reached.addAttached(key, browser);
     }
     return browser;
 }
 
 bool ChromiumBrowserSet::reach(QString* error) {
     QStringList reasons;
-    m_started.removeIf([](const auto& browser) { return !browser->isConnected(); });
     if (m_endpointsEnabled) {
         for (const QString& endpoint : std::as_const(m_config.endpoints)) {
             if (endpoint.startsWith(QLatin1String("bidi:"), Qt::CaseInsensitive)) {
@@ -50,31 +48,11 @@ bool ChromiumBrowserSet::reach(QString* error) {
             }
         }
     }
-    for (auto it = m_attached.begin(); it != m_attached.end();) {
-        it = it.value()->isConnected() ? std::next(it) : m_attached.erase(it);
-    }
-    if (m_started.isEmpty() && m_attached.isEmpty()) {
-        if (error) {
-            *error = reasons.isEmpty() ? QStringLiteral("no browser was started") : reasons.join(QLatin1Char('\n'));
-        }
-        return false;
-    }
-    return true;
+    return m_reached.anyLeft(reasons, error);
 }
 
 QList<BrowserPtr> ChromiumBrowserSet::browsers() {
-    QList<BrowserPtr> all;
-    for (const auto& browser : std::as_const(m_started)) {
-        if (browser->isConnected()) {
-            all.append(browser);
-        }
-    }
-    for (const auto& browser : std::as_const(m_attached)) {
-        if (browser->isConnected()) {
-            all.append(browser);
-        }
-    }
-    return all;
+    return m_reached.browsers();
 }
 
 BrowserPtr ChromiumBrowserSet::startBrowser(const QByteArray& url, QString* error) {
@@ -90,14 +68,11 @@ BrowserPtr ChromiumBrowserSet::startBrowser(const QByteArray& url, QString* erro
     auto connection = process->connection();
     auto browser = ChromiumBrowser::create(connection, std::move(process), error);
     if (browser) {
-        m_started.append(browser);
+        m_reached.addStarted(browser);
     }
     return browser;
 }
 
 void ChromiumBrowserSet::closeStarted() {
-    for (const auto& browser : std::as_const(m_started)) {
-        browser->close();
-    }
-    m_started.clear();
+    m_reached.closeStarted();
 }

@@ -2,8 +2,8 @@
 
 #include "Browser.h"
 #include "BrowserConfig.h"
+#include "ReachedBrowsers.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -32,6 +32,5 @@ private:
     QString m_dataFolder;
     bool m_headless = false;
     bool m_endpointsEnabled = true;
-    QList<std::shared_ptr<ChromiumBrowser>> m_started;
-    QHash<QString, std::shared_ptr<ChromiumBrowser>> m_attached; // by endpoint
+    ReachedBrowsers<ChromiumBrowser> m_reached;
 };
