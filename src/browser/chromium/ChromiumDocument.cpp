@@ -4,6 +4,7 @@
 #include "DevToolsConnection.h"
 #include "PageScript.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
@@ -154,16 +155,12 @@ int ChromiumDocument::frameCount() {
     if (!m_framesKnown) {
         m_framesKnown = true;
         const ChromiumTab::Frame* frame = m_tab->frame(m_frameId);
-        if (frame && ensureWorld()) {
-            m_frames = frame->children;
-            if (m_frames.size() > 1) {
-                orderFrames(&m_frames);
-            }
-        }
-        // The worlds of all frames are asked for at once, and then their first reads: a script
-        // that waits for the one before it waits for the browser to lay out and paint in between.
+        QList<QString> children = frame && ensureWorld() ? frame->children : QList<QString>();
+        // The worlds of all frames are asked for at once, and then their first reads, before the
+        // frames' order is known: a script that waits for the one before it waits for the browser
+        // to lay out and paint in between.
         QList<int> worlds;
-        for (const QString& child : std::as_const(m_frames)) {
+        for (const QString& child : std::as_const(children)) {
             const ChromiumTab::Frame* childFrame = m_tab->frame(child);
             worlds.append(childFrame ? m_connection->post(QStringLiteral("Page.createIsolatedWorld"),
                                                           {{QStringLiteral("frameId"), child},
@@ -171,15 +168,23 @@ int ChromiumDocument::frameCount() {
                                                           childFrame->sessionId)
                                      : 0);
         }
-        for (qsizetype i = 0; i < m_frames.size(); ++i) {
-            const ChromiumTab::Frame* childFrame = m_tab->frame(m_frames[i]);
-            std::shared_ptr<ChromiumDocument> document;
+        QHash<QString, std::shared_ptr<ChromiumDocument>> documents;
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            const ChromiumTab::Frame* childFrame = m_tab->frame(children[i]);
             if (childFrame && worlds[i]) {
-                document = std::make_shared<ChromiumDocument>(m_tab, m_frames[i], childFrame->sessionId, worlds[i]);
+                auto document =
+                    std::make_shared<ChromiumDocument>(m_tab, children[i], childFrame->sessionId, worlds[i]);
                 m_tab->registerDocument(document);
                 document->readAhead();
+                documents.insert(children[i], std::move(document));
             }
-            m_frameDocuments.append(document);
+        }
+        if (children.size() > 1) {
+            orderFrames(&children);
+        }
+        m_frames = children;
+        for (const QString& child : std::as_const(m_frames)) {
+            m_frameDocuments.append(documents.value(child));
         }
     }
     return int(m_frames.size());
