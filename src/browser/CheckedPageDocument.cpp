@@ -159,11 +159,6 @@ bool CheckedPageDocument::answered(Outcome outcome) {
     return true;
 }
 
-bool CheckedPageDocument::runChecked(const QString& ops, QByteArray* answer) {
-    return evaluate(QStringLiteral("__bramblequill.run(%1, %2, true)").arg(QString::number(m_reader), ops), answer,
-                    true);
-}
-
 bool CheckedPageDocument::applyRead(JsonArrayReader& r) {
     // [[handles of each tag], [[handle, description], ...]]
     if (!r.enter() || !r.enter()) {
@@ -603,9 +598,9 @@ bool CheckedPageDocument::send() {
     const QString ops = opsJson(true);
     const QList<PageOp> sent = std::exchange(m_ops, QList<PageOp>());
     QByteArray answer;
-    if (checking ? !runChecked(ops, &answer)
-                 : !evaluate(QStringLiteral("__bramblequill.run(%1, %2, false)").arg(QString::number(m_reader), ops),
-                             &answer, true)) {
+    if (!evaluate(QStringLiteral("__bramblequill.run(%1, %2, %3)")
+                      .arg(QString::number(m_reader), ops, checking ? QStringLiteral("true") : QStringLiteral("false")),
+                  &answer, true)) {
         return false;
     }
     // [[stopped at, read]]

@@ -90,21 +90,14 @@ protected:
     virtual Outcome finishInWorld(int /*started*/, QByteArray* /*json*/) { return Outcome::Gone; }
     // Has the tab's other documents carry out what they have queued before this one reads.
     virtual void flushOtherDocuments() {}
-    // Carries out ops, the queue as the helper's run() takes it, checked; *answer is the JSON text of
-    // [run's answer]. A backend with a faster way to start the run replaces this.
-    virtual bool runChecked(const QString& ops, QByteArray* answer);
 
     // Runs expression in the program's world; *answer is the JSON text of [its value]. The helper
     // goes along with the first script.
     bool evaluate(const QString& expression, QByteArray* answer, bool awaitPromise = false);
     bool ensureWorld();
-    void markGone() { m_dead = true; }
-    bool isGone() const { return m_dead; }
     // Why a document whose tab is fine cannot be worked on: it has gone, as a page does that a
     // handler sends to another address (or a frame that is removed); empty while it has not.
     QString goneReason() const;
-    bool helperInstalled() const { return m_helperInstalled; }
-    int reader() const { return m_reader; }
     // The script that carries out what is still queued and lets the helper forget this document,
     // for a backend's destructor to send without waiting; empty when there is nothing to send.
     QString farewellScript() const;
