@@ -9,11 +9,11 @@
 // Every element the helper hands out gets a number (its handle) for the rest of the document's
 // life. An element is described by
 //   [id, name, type, value, checked, disabled, length, selectedIndex, optionTexts, form]
-// (form: the index of its form among the document's forms, -1 for none; with the name it makes a
-// radio button's group). The helper keeps the last description it sent of each element (its
-// belief, which is what the program holds as the page's state), and the collections of the four
-// tags in the order a user sees them: document order, with the inputs of open shadow trees where
-// their host stands.
+// (form: for a radio button the index of its form among the document's forms, -1 for none; with
+// the name it makes the button's group; -1 for every other element). The helper keeps the last
+// description it sent of each element (its belief, which is what the program holds as the page's
+// state), and the collections of the four tags in the order a user sees them: document order, with
+// the inputs of open shadow trees where their host stands.
 //
 // Each document object of the program is a reader t with beliefs of its own.
 // read(t, fresh) answers [collections, changes]: the handles of each tag's collection, and
@@ -98,13 +98,16 @@ inline constexpr const char* kPageHelperScript = R"JS(
   };
   // item() item by item, written out: a read describes every element of the page, and the engine
   // runs this once, before it has compiled anything of it.
-  const describe = (e, formOf) => {
-    const disabled = e.matches(':disabled') ? 1 : 0;
+  // Where no fieldset is disabled, an element's own attribute says whether it is; a shadow tree may
+  // hold a fieldset of its own.
+  const describe = (e, formOf, plainDisabled) => {
+    const disabled = (plainDisabled ? e.disabled : e.matches(':disabled')) ? 1 : 0;
     if (e instanceof HTMLSelectElement) {
-      return [S(e.id), S(e.name), S(e.type), '', 0, disabled, e.options.length, e.selectedIndex, optionTexts(e),
-              formOf(e)];
+      return [S(e.id), S(e.name), S(e.type), '', 0, disabled, e.options.length, e.selectedIndex, optionTexts(e), -1];
     }
-    return [S(e.id), S(e.name), typeOf(e), S(e.value), e.checked ? 1 : 0, disabled, 0, -1, [], formOf(e)];
+    const type = typeOf(e);
+    return [S(e.id), S(e.name), type, S(e.value), e.checked ? 1 : 0, disabled, 0, -1, [],
+            type === 'radio' ? formOf(e) : -1];
   };
   const same = (a, b) => {
     if (!Array.isArray(a)) return a === b;
@@ -125,11 +128,10 @@ inline constexpr const char* kPageHelperScript = R"JS(
   const hostTags = ['div', 'span', 'section', 'article', 'aside', 'blockquote', 'body', 'footer', 'header', 'main',
                     'nav', 'p', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6'];
   const customTagPath = "//*[contains(local-name(), '-')]";
+  const hostTagList = hostTags.join(', ');
   const hasShadow = () => {
-    for (const tag of hostTags) {
-      const c = document.getElementsByTagName(tag);
-      for (let i = 0, n = c.length; i < n; ++i) if (c[i].shadowRoot) return true;
-    }
+    const c = document.querySelectorAll(hostTagList); // one walk of the document for them all
+    for (let i = 0, n = c.length; i < n; ++i) if (c[i].shadowRoot) return true;
     const custom = document.evaluate(customTagPath, document, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
     for (let i = 0, n = custom.snapshotLength; i < n; ++i) if (custom.snapshotItem(i).shadowRoot) return true;
     return false;
@@ -156,29 +158,61 @@ inline constexpr const char* kPageHelperScript = R"JS(
       }
     };
     visit(document);
-    if (!B.observer) B.observer = new MutationObserver(() => {});
-    for (const r of roots) B.observer.observe(r, {childList: true, subtree: true});
-    B.observer.observe(document, {childList: true, subtree: true});
-    B.observer.takeRecords();
+    for (const r of roots) B.observer.observe(r, watched);
     return out;
+  };
+  // The page's changes of structure (elements added, removed or moved) and of the attributes behind
+  // id, name and type are counted, in the document and the open shadow trees gathered: while a count
+  // stands, every collection, or every element's id, name and type, is as it was. The counts move in
+  // the observer's own call too, which comes in a microtask after a handler's change.
+  const watched = {childList: true, subtree: true, attributes: true,
+                   attributeFilter: ['id', 'name', 'type', 'multiple']};
+  const movesElements = (r) => {
+    // Text a handler writes (a counter, a message) moves no element.
+    for (const n of r.addedNodes) if (n.nodeType === 1) return true;
+    for (const n of r.removedNodes) if (n.nodeType === 1) return true;
+    return false;
+  };
+  const count = (records) => {
+    for (const r of records) {
+      if (r.type === 'attributes') ++B.renames;
+      else if (movesElements(r)) ++B.moves;
+    }
+  };
+  const counted = () => count(B.observer.takeRecords());
+  const watch = () => {
+    if (B.observer) return;
+    B.moves = 0;
+    B.renames = 0;
+    B.observer = new MutationObserver(count);
+    B.observer.observe(document, watched);
   };
   const collections = () => {
     if (!B.shadow) return B.live;
-    if (!B.cols || B.observer.takeRecords().length) B.cols = gather();
+    counted();
+    if (!B.cols || B.colsAt !== B.moves) {
+      B.cols = gather();
+      B.colsAt = B.moves;
+    }
     return B.cols;
   };
   B.read = (t, fresh) => {
     if (fresh) B.readers.delete(t);
     const belief = beliefOf(t);
+    watch();
     B.live = tags.map((t) => document.getElementsByTagName(t));
     B.shadow = hasShadow();
     B.cols = null;
     const cols = collections();
+    counted();
+    belief.movesAt = B.moves;
+    belief.renamesAt = B.renames;
     const formOf = formIndexer();
+    const plainDisabled = !B.shadow && !document.querySelector('fieldset[disabled]');
     const handles = cols.map((c) => Array.from(c, handleOf));
     const changes = [];
     for (let h = 0; h < B.els.length; ++h) {
-      const now = describe(B.els[h], formOf);
+      const now = describe(B.els[h], formOf, plainDisabled);
       const was = belief[h];
       if (was && sameDescription(was, now)) continue;
       belief[h] = now;
@@ -187,24 +221,31 @@ inline constexpr const char* kPageHelperScript = R"JS(
     return [handles, changes];
   };
   const holds = (c, belief) => {
-    const cols = collections();
+    // Unmoved, the collections are those the reader read, which its checks of them repeat (asking a
+    // live collection after a write would have the browser walk the document again); unrenamed, so
+    // are the ids, names and types.
+    counted();
+    const cols = belief.movesAt !== B.moves ? collections() : null;
+    const renamed = belief.renamesAt !== B.renames;
     for (let i = 0; i < c.length;) {
       switch (c[i]) {
         case 0:
-          if (cols[c[i + 1]].length !== c[i + 2]) return false;
+          if (cols && cols[c[i + 1]].length !== c[i + 2]) return false;
           i += 3;
           break;
         case 1:
-          if (cols[c[i + 1]][c[i + 2]] !== B.els[c[i + 3]]) return false;
+          if (cols && cols[c[i + 1]][c[i + 2]] !== B.els[c[i + 3]]) return false;
           i += 4;
           break;
         case 2: {
           const e = B.els[c[i + 1]], b = belief[c[i + 1]], mask = c[i + 2];
           if (!b) return false;
           // What nearly every check asks, written out (see describe()).
-          if ((mask & 1) && S(e.id) !== b[0]) return false;
-          if ((mask & 2) && S(e.name) !== b[1]) return false;
-          if ((mask & 4) && typeOf(e) !== b[2]) return false;
+          if (renamed) {
+            if ((mask & 1) && S(e.id) !== b[0]) return false;
+            if ((mask & 2) && S(e.name) !== b[1]) return false;
+            if ((mask & 4) && typeOf(e) !== b[2]) return false;
+          }
           if (mask & ~7) for (let k = 3; k < 9; ++k) if ((mask & (1 << k)) && !same(item(e, k), b[k])) return false;
           i += 3;
           break;
@@ -246,8 +287,7 @@ inline constexpr const char* kPageHelperScript = R"JS(
   const quietClick = (ev) => ev.preventDefault();
   const handedOn = 'a[href], area[href], label, button, summary';
   const clickGoesOn = (e) => {
-    for (let n = e.parentNode || e.host; n; n = n.parentNode || n.host)
-      if (n.nodeType === 1 && n.matches(handedOn)) return true;
+    for (let n = e; n; n = n.getRootNode().host) if (n.closest(handedOn)) return true;
     return false;
   };
   const click = (e) => {

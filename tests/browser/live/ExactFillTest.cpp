@@ -35,7 +35,9 @@ window.__record = (root) => {
       : (e.type === 'checkbox' || e.type === 'radio') ? 'checked=' + e.checked : 'value=' + e.value;
     __log.push(label(e) + '.' + what);
   }, true);
-  root.addEventListener('click', (ev) => __log.push(label(ev.composedPath()[0]) + '.click'), true);
+  // A click leaves a shadow tree, and the document hears it; a change stays inside.
+  if (root === document)
+    root.addEventListener('click', (ev) => __log.push(label(ev.composedPath()[0]) + '.click'), true);
 };
 __record(document);
 </script>)";
@@ -181,6 +183,24 @@ QList<Shape> shapes() {
                 },
                 Form({Field("text", "before", "b"), Field("text", "inner", "i"), Field("text", "after", "a")}),
                 [](AppSettings& s) { s.fillSubmitDelayMs = 1; }, FillModeFillSubmit});
+    all.append(
+        {"in an open shadow tree, a click adds a later input",
+         R"(<span id="host"></span><input name="last">
+<script>const root = document.getElementById('host').attachShadow({mode: 'open'});
+  root.innerHTML = '<input type="checkbox" name="more">';
+  root.firstChild.addEventListener('click', function () {
+    if (this.checked && !root.querySelector('[name=extra]')) {
+      const i = document.createElement('input'); i.name = 'extra'; this.after(i); } });
+  __record(root);</script>)",
+         [] {
+             auto page = TestDocument::make({CheckBox("more", false), Text("last")});
+             page->on("more", TestEvent::Click, [](TestDocument& p, TestElement& box) {
+                 if (box.row().checked && !p.find("extra"))
+                     p.insertAfter("more", Text("extra"));
+             });
+             return page;
+         },
+         Form({Field("checkbox", "more", "checked"), Field("text", "extra", "added"), Field("text", "last", "L")})});
     return all;
 }
 
