@@ -2,8 +2,31 @@
 
 #include <QEventLoop>
 #include <QNetworkProxy>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace {
+
+// Firefox writes a large message in parts and, by Nagle's algorithm, holds a part back until the
+// one before it is acknowledged, while the kernel here delays that acknowledgement by up to 40 ms:
+// an answer of some tens of kilobytes came 40 ms late. Acknowledging whatever came in as soon as it
+// is read removes the wait. (The option does not stay set, so it is set again on every read.)
+void acknowledgeAtOnce(QWebSocket* webSocket) {
+    QTcpSocket* socket = webSocket->findChild<QTcpSocket*>();
+    if (!socket) {
+        return;
+    }
+    QObject::connect(socket, &QTcpSocket::readyRead, webSocket, [socket] {
+        const int on = 1;
+        setsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    });
+}
+
+} // namespace
 
 WebSocketTransport::WebSocketTransport(QObject* parent)
     : DevToolsTransport(parent), m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this)) {
@@ -39,6 +62,9 @@ bool WebSocketTransport::open(const QUrl& url, int timeoutMs, QString* error) {
     timer.start(timeoutMs);
     loop.exec();
     m_open = m_socket->state() == QAbstractSocket::ConnectedState;
+    if (m_open) {
+        acknowledgeAtOnce(m_socket);
+    }
     if (!m_open && error) {
         *error = m_socket->errorString();
         if (error->isEmpty() || !timer.isActive()) {
