@@ -41,18 +41,23 @@ inline constexpr const char* kPageHelperScript = R"JS(
   // Input types the original engine did not know, which it reported (and pages were saved) as text.
   const asText = new Set(['email', 'tel', 'url', 'search', 'number', 'date', 'time', 'month', 'week',
                           'datetime-local', 'color', 'range']);
-  const typeOf = (e) => {
+  // Elements are known by the index of their tag in tags (an element's tag never changes): asking
+  // the element itself costs a sandbox's wrapper as much as reading a property.
+  const inputTag = 0, selectTag = 1;
+  const typeOf = (e, tag) => {
     const t = S(e.type);
-    return (e instanceof HTMLInputElement && asText.has(t)) ? 'text' : t;
+    return (tag === inputTag && asText.has(t)) ? 'text' : t;
   };
   // Handles are the world's; beliefs belong to each reader (a document object of the program),
   // since a world may serve one after another.
-  const B = globalThis.__bramblequill = {els: [], handles: new Map(), shadow: false, cols: null, readers: new Map()};
-  const handleOf = (e) => {
+  const B = globalThis.__bramblequill = {els: [], tags: [], handles: new Map(), shadow: false, cols: null,
+                                         readers: new Map()};
+  const handleOf = (e, tag) => {
     let h = B.handles.get(e);
     if (h === undefined) {
       h = B.els.length;
       B.els.push(e);
+      B.tags.push(tag);
       B.handles.set(e, h);
     }
     return h;
@@ -81,12 +86,12 @@ inline constexpr const char* kPageHelperScript = R"JS(
     for (let k = 0; k < options.length; ++k) texts.push(S(options[k].text));
     return texts;
   };
-  const item = (e, k) => {
-    const select = e instanceof HTMLSelectElement;
+  const item = (h, k) => {
+    const e = B.els[h], select = B.tags[h] === selectTag;
     switch (k) {
       case 0: return S(e.id);
       case 1: return S(e.name);
-      case 2: return typeOf(e);
+      case 2: return typeOf(e, B.tags[h]);
       case 3: return select ? '' : S(e.value);
       case 4: return e.checked ? 1 : 0;
       case 5: return e.matches(':disabled') ? 1 : 0;
@@ -100,12 +105,13 @@ inline constexpr const char* kPageHelperScript = R"JS(
   // runs this once, before it has compiled anything of it.
   // Where no fieldset is disabled, an element's own attribute says whether it is; a shadow tree may
   // hold a fieldset of its own.
-  const describe = (e, formOf, plainDisabled) => {
+  const describe = (h, formOf, plainDisabled) => {
+    const e = B.els[h], tag = B.tags[h];
     const disabled = (plainDisabled ? e.disabled : e.matches(':disabled')) ? 1 : 0;
-    if (e instanceof HTMLSelectElement) {
+    if (tag === selectTag) {
       return [S(e.id), S(e.name), S(e.type), '', 0, disabled, e.options.length, e.selectedIndex, optionTexts(e), -1];
     }
-    const type = typeOf(e);
+    const type = typeOf(e, tag);
     return [S(e.id), S(e.name), type, S(e.value), e.checked ? 1 : 0, disabled, 0, -1, [],
             type === 'radio' ? formOf(e) : -1];
   };
@@ -209,10 +215,10 @@ inline constexpr const char* kPageHelperScript = R"JS(
     belief.renamesAt = B.renames;
     const formOf = formIndexer();
     const plainDisabled = !B.shadow && !document.querySelector('fieldset[disabled]');
-    const handles = cols.map((c) => Array.from(c, handleOf));
+    const handles = cols.map((c, tag) => Array.from(c, (e) => handleOf(e, tag)));
     const changes = [];
     for (let h = 0; h < B.els.length; ++h) {
-      const now = describe(B.els[h], formOf, plainDisabled);
+      const now = describe(h, formOf, plainDisabled);
       const was = belief[h];
       if (was && sameDescription(was, now)) continue;
       belief[h] = now;
@@ -238,20 +244,20 @@ inline constexpr const char* kPageHelperScript = R"JS(
           i += 4;
           break;
         case 2: {
-          const e = B.els[c[i + 1]], b = belief[c[i + 1]], mask = c[i + 2];
+          const h = c[i + 1], e = B.els[h], b = belief[h], mask = c[i + 2];
           if (!b) return false;
           // What nearly every check asks, written out (see describe()).
           if (renamed) {
             if ((mask & 1) && S(e.id) !== b[0]) return false;
             if ((mask & 2) && S(e.name) !== b[1]) return false;
-            if ((mask & 4) && typeOf(e) !== b[2]) return false;
+            if ((mask & 4) && typeOf(e, B.tags[h]) !== b[2]) return false;
           }
-          if (mask & ~7) for (let k = 3; k < 9; ++k) if ((mask & (1 << k)) && !same(item(e, k), b[k])) return false;
+          if (mask & ~7) for (let k = 3; k < 9; ++k) if ((mask & (1 << k)) && !same(item(h, k), b[k])) return false;
           i += 3;
           break;
         }
         case 3:
-          if (!same(item(B.els[c[i + 1]], c[i + 2]), c[i + 3])) return false;
+          if (!same(item(c[i + 1], c[i + 2]), c[i + 3])) return false;
           i += 4;
           break;
         default:
@@ -290,16 +296,17 @@ inline constexpr const char* kPageHelperScript = R"JS(
     for (let n = e; n; n = n.getRootNode().host) if (n.closest(handedOn)) return true;
     return false;
   };
-  const click = (e) => {
-    if (!(e instanceof HTMLSelectElement) || clickGoesOn(e)) return e.click();
+  const click = (e, tag) => {
+    if (tag !== selectTag || clickGoesOn(e)) return e.click();
     window.addEventListener('click', quietClick);
     try { e.click(); } finally { window.removeEventListener('click', quietClick); }
   };
-  const act = (e, code, arg) => {
+  const act = (h, code, arg) => {
+    const e = B.els[h];
     if (code === 0) { setter(e, 'value').call(e, arg); fire(e); }
     else if (code === 1) { setter(e, 'checked').call(e, !!arg); fire(e); }
     else if (code === 2) { setter(e, 'selectedIndex').call(e, arg); fire(e); }
-    else if (code === 3) click(e);
+    else if (code === 3) click(e, B.tags[h]);
   };
   B.run = async (t, ops, checked) => {
     const belief = beliefOf(t);
@@ -307,7 +314,7 @@ inline constexpr const char* kPageHelperScript = R"JS(
       const [h, code, arg, checks] = ops[k];
       if (checked && checks && !holds(checks, belief)) return [k, B.read(t)];
       if (code < 0) continue;
-      try { act(B.els[h], code, arg); } catch (err) {}
+      try { act(h, code, arg); } catch (err) {}
       // What the page's handlers left for later (a framework renders in a microtask) is done before
       // the next check, as it would be before the next command.
       await null;
