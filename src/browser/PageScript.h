@@ -266,21 +266,6 @@ inline constexpr const char* kPageHelperScript = R"JS(
     }
     return true;
   };
-  // Native setters by prototype and property, looked up once.
-  const setters = new Map();
-  const setter = (e, p) => {
-    const prototype = Object.getPrototypeOf(e);
-    let known = setters.get(prototype);
-    if (!known) setters.set(prototype, known = new Map());
-    if (known.has(p)) return known.get(p);
-    let found = null;
-    for (let o = prototype; o && !found; o = Object.getPrototypeOf(o)) {
-      const d = Object.getOwnPropertyDescriptor(o, p);
-      if (d && d.set) found = d.set;
-    }
-    known.set(p, found);
-    return found;
-  };
   const fire = (e) => {
     e.dispatchEvent(new Event('input', {bubbles: true}));
     e.dispatchEvent(new Event('change', {bubbles: true}));
@@ -301,11 +286,12 @@ inline constexpr const char* kPageHelperScript = R"JS(
     window.addEventListener('click', quietClick);
     try { e.click(); } finally { window.removeEventListener('click', quietClick); }
   };
+  // This world sees none of the page's own properties, so a plain assignment is the browser's setter.
   const act = (h, code, arg) => {
     const e = B.els[h];
-    if (code === 0) { setter(e, 'value').call(e, arg); fire(e); }
-    else if (code === 1) { setter(e, 'checked').call(e, !!arg); fire(e); }
-    else if (code === 2) { setter(e, 'selectedIndex').call(e, arg); fire(e); }
+    if (code === 0) { e.value = arg; fire(e); }
+    else if (code === 1) { e.checked = !!arg; fire(e); }
+    else if (code === 2) { e.selectedIndex = arg; fire(e); }
     else if (code === 3) click(e, B.tags[h]);
   };
   B.run = async (t, ops, checked) => {
