@@ -62,6 +62,19 @@ TestElementRow Text(const QByteArray& name) {
     return Input("text", name);
 }
 
+// Ticking "more" adds an input "extra" after the box (the same page in the document and in a shadow tree).
+TestDocumentPtr boxThatAddsAnInput() {
+    auto page = TestDocument::make({CheckBox("more", false), Text("last")});
+    page->on("more", TestEvent::Click, [](TestDocument& p, TestElement& box) {
+        if (box.row().checked && !p.find("extra"))
+            p.insertAfter("more", Text("extra"));
+    });
+    return page;
+}
+
+const FormRecord formOfTheAddedInput =
+    Form({Field("checkbox", "more", "checked"), Field("text", "extra", "added"), Field("text", "last", "L")});
+
 QList<Shape> shapes() {
     QList<Shape> all;
     all.append({"a click renames a later input",
@@ -81,15 +94,7 @@ QList<Shape> shapes() {
         {"a click adds a later input",
          R"(<input type="checkbox" name="more" onclick="if (this.checked && !document.getElementsByName('extra').length) {
   const i = document.createElement('input'); i.name = 'extra'; this.after(i); }"><input name="last">)",
-         [] {
-             auto page = TestDocument::make({CheckBox("more", false), Text("last")});
-             page->on("more", TestEvent::Click, [](TestDocument& p, TestElement& box) {
-                 if (box.row().checked && !p.find("extra"))
-                     p.insertAfter("more", Text("extra"));
-             });
-             return page;
-         },
-         Form({Field("checkbox", "more", "checked"), Field("text", "extra", "added"), Field("text", "last", "L")})});
+         boxThatAddsAnInput, formOfTheAddedInput});
     all.append({"only empty fields: zip's input handler fills city",
                 R"(<input name="zip" oninput="document.getElementsByName('city')[0].value = 'Springfield'">
 <input name="city">)",
@@ -183,24 +188,15 @@ QList<Shape> shapes() {
                 },
                 Form({Field("text", "before", "b"), Field("text", "inner", "i"), Field("text", "after", "a")}),
                 [](AppSettings& s) { s.fillSubmitDelayMs = 1; }, FillModeFillSubmit});
-    all.append(
-        {"in an open shadow tree, a click adds a later input",
-         R"(<span id="host"></span><input name="last">
+    all.append({"in an open shadow tree, a click adds a later input",
+                R"(<span id="host"></span><input name="last">
 <script>const root = document.getElementById('host').attachShadow({mode: 'open'});
   root.innerHTML = '<input type="checkbox" name="more">';
   root.firstChild.addEventListener('click', function () {
     if (this.checked && !root.querySelector('[name=extra]')) {
       const i = document.createElement('input'); i.name = 'extra'; this.after(i); } });
   __record(root);</script>)",
-         [] {
-             auto page = TestDocument::make({CheckBox("more", false), Text("last")});
-             page->on("more", TestEvent::Click, [](TestDocument& p, TestElement& box) {
-                 if (box.row().checked && !p.find("extra"))
-                     p.insertAfter("more", Text("extra"));
-             });
-             return page;
-         },
-         Form({Field("checkbox", "more", "checked"), Field("text", "extra", "added"), Field("text", "last", "L")})});
+                boxThatAddsAnInput, formOfTheAddedInput});
     return all;
 }
 
