@@ -42,25 +42,30 @@ public:
         for (const QJsonValue& info : tree.result.value(QStringLiteral("contexts")).toArray()) {
             stack.append(info.toObject());
         }
-        int sum = 0;
+        // Every frame's script goes at once: none waits for the answer of the one before it.
+        QList<int> scripts;
         while (!stack.isEmpty()) {
             const QJsonObject node = stack.takeLast();
-            const auto reply =
-                c->call(QStringLiteral("script.evaluate"),
+            scripts.append(
+                c->post(QStringLiteral("script.evaluate"),
                         {{QStringLiteral("expression"), expression},
                          {QStringLiteral("target"),
                           QJsonObject{{QStringLiteral("context"), node.value(QStringLiteral("context")).toString()},
                                       {QStringLiteral("sandbox"), QStringLiteral("floor")}}},
                          {QStringLiteral("awaitPromise"), false},
-                         {QStringLiteral("resultOwnership"), QStringLiteral("none")}});
-            sum += reply.result.value(QStringLiteral("result"))
+                         {QStringLiteral("resultOwnership"), QStringLiteral("none")}}));
+            for (const QJsonValue& child : node.value(QStringLiteral("children")).toArray()) {
+                stack.append(child.toObject());
+            }
+        }
+        int sum = 0;
+        for (int id : std::as_const(scripts)) {
+            sum += c->wait(id)
+                       .result.value(QStringLiteral("result"))
                        .toObject()
                        .value(QStringLiteral("value"))
                        .toString()
                        .toInt();
-            for (const QJsonValue& child : node.value(QStringLiteral("children")).toArray()) {
-                stack.append(child.toObject());
-            }
         }
         const double ms = clock.nsecsElapsed() / 1e6;
         if (answered) {

@@ -25,8 +25,8 @@
 
 namespace {
 
-// The floor: a session of its own, then per run the frame tree, a world per frame (asked for all
-// at once) and one script per frame. Finding the frames and making the worlds is timed, as it is in
+// The floor: a session of its own, then per run the frame tree, a world per frame and one script
+// per frame (each asked for all at once). Finding the frames and making the worlds is timed, as it is in
 // our capture and fill: a hot key on a freshly loaded page pays for both.
 class Floor {
 public:
@@ -56,13 +56,18 @@ public:
                 stack.append(child.toObject());
             }
         }
+        // Every frame's script goes at once: none waits for the answer of the one before it.
+        QList<int> scripts;
         for (int world : std::as_const(worlds)) {
             const int context = m_c->wait(world).result.value(QStringLiteral("executionContextId")).toInt();
-            const auto reply = m_c->call(QStringLiteral("Runtime.evaluate"),
-                                         {{QStringLiteral("expression"), script},
-                                          {QStringLiteral("contextId"), context},
-                                          {QStringLiteral("returnByValue"), true}},
-                                         m_session);
+            scripts.append(m_c->post(QStringLiteral("Runtime.evaluate"),
+                                     {{QStringLiteral("expression"), script},
+                                      {QStringLiteral("contextId"), context},
+                                      {QStringLiteral("returnByValue"), true}},
+                                     m_session));
+        }
+        for (int id : std::as_const(scripts)) {
+            const auto reply = m_c->wait(id);
             m_sum += reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toInt();
         }
         return clock.nsecsElapsed() / 1e6;

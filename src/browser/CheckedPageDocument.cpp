@@ -90,13 +90,13 @@ QString CheckedPageDocument::farewellScript() const {
     // Queued writes are still carried out; nobody waits for them.
     return QStringLiteral("__bramblequill.run(%1, %2, true), __bramblequill.drop(%1)")
         .arg(m_reader)
-        .arg(opsJson(false));
+        .arg(opsJson(m_ops, false));
 }
 
-QString CheckedPageDocument::opsJson(bool withChecks) const {
+QString CheckedPageDocument::opsJson(const QList<PageOp>& list, bool withChecks) {
     QString ops = QStringLiteral("[");
-    ops.reserve(m_ops.size() * 24);
-    for (const PageOp& op : std::as_const(m_ops)) {
+    ops.reserve(list.size() * 24);
+    for (const PageOp& op : list) {
         if (ops.size() > 1) {
             ops += QLatin1Char(',');
         }
@@ -213,7 +213,7 @@ void CheckedPageDocument::readAhead() {
         return;
     }
     flushOtherDocuments();
-    m_readAhead = startInWorld(scriptFor(readExpression(), false));
+    m_readAhead = startInWorld(scriptFor(readExpression(), false), false);
 }
 
 bool CheckedPageDocument::ensureModel() {
@@ -583,7 +583,7 @@ void CheckedPageDocument::queue(int handle, OpCode code, const QString& text, in
     m_opsSinceRead = true;
 }
 
-bool CheckedPageDocument::send() {
+QString CheckedPageDocument::takeRunScript(const QString& after, const QString& id) {
     const bool checking = m_inRun && m_checking;
     if (checking) {
         QString trailing = takeChecks();
@@ -591,25 +591,42 @@ bool CheckedPageDocument::send() {
             m_ops.append(PageOp{-1, CheckOnly, {}, 0, trailing, m_record.size()});
         }
     }
-    if (m_ops.isEmpty() || m_dead) {
-        m_ops.clear();
+    m_sent = std::exchange(m_ops, QList<PageOp>());
+    m_sentChecked = checking;
+    QString expression = QStringLiteral("__bramblequill.run(%1, %2, %3")
+                             .arg(QString::number(m_reader), opsJson(m_sent, true),
+                                  checking ? QStringLiteral("true") : QStringLiteral("false"));
+    if (!id.isEmpty()) {
+        expression +=
+            QStringLiteral(", %1, '%2'")
+                .arg(after.isEmpty() ? QStringLiteral("null") : QLatin1Char('\'') + after + QLatin1Char('\''), id);
+    }
+    return scriptFor(expression + QLatin1Char(')'), true);
+}
+
+bool CheckedPageDocument::send() {
+    if (m_ops.isEmpty() && !(m_inRun && m_checking)) {
         return !m_dead;
     }
-    const QString ops = opsJson(true);
-    const QList<PageOp> sent = std::exchange(m_ops, QList<PageOp>());
-    QByteArray answer;
-    if (!evaluate(QStringLiteral("__bramblequill.run(%1, %2, %3)")
-                      .arg(QString::number(m_reader), ops, checking ? QStringLiteral("true") : QStringLiteral("false")),
-                  &answer, true)) {
-        return false;
+    const QString script = takeRunScript({}, {});
+    if (m_sent.isEmpty() || m_dead) {
+        m_sent.clear();
+        return !m_dead;
     }
+    QByteArray answer;
+    return ensureWorld() && answered(runInWorld(script, true, &answer)) && takeRunAnswer(answer);
+}
+
+bool CheckedPageDocument::takeRunAnswer(const QByteArray& answer) {
+    const QList<PageOp> sent = std::exchange(m_sent, QList<PageOp>());
+    const bool checking = m_sentChecked;
     // [[stopped at, read]]
     JsonArrayReader r(answer);
     int stoppedAt = -1;
     if (!r.enter() || !r.enter() || !r.readInt(&stoppedAt)) {
         return false;
     }
-    if (stoppedAt < 0) {
+    if (stoppedAt == -1) {
         if (!checking && !applyRead(r)) {
             return false;
         }
@@ -618,8 +635,9 @@ bool CheckedPageDocument::send() {
         }
         return true;
     }
-    // The page went another way before operation stoppedAt: what came before it stands, what it
-    // has now is read, and the run is sent back to replay up to there.
+    // The page went another way before operation stoppedAt (or, at -2, carried out nothing since the
+    // run ahead of this one had not been carried out whole): what came before it stands, what it has
+    // now is read, and the run is sent back to replay up to there.
     if (!applyRead(r)) {
         m_dead = true;
         return false;
@@ -630,14 +648,54 @@ bool CheckedPageDocument::send() {
     m_readOrder.clear();
     m_collectionChecks.clear();
     m_countNoted.fill(-1);
-    if (++m_departures > kMaxDepartures) {
+    if (stoppedAt >= 0 && ++m_departures > kMaxDepartures) {
         m_checking = false;
     }
     return true;
 }
 
+bool CheckedPageDocument::endRunAhead(const QString& after, const QString& id) {
+    m_holding = false;
+    if (!m_inRun || !m_checking || m_departed || m_dead || m_replayAt < m_replayEnd || !ensureWorld()) {
+        return false;
+    }
+    const QString script = takeRunScript(after, id);
+    m_runAhead = startInWorld(script, true);
+    if (!m_runAhead) {
+        m_ops = std::exchange(m_sent, QList<PageOp>()); // sent as endRun() sends it
+        return false;
+    }
+    return true;
+}
+
+bool CheckedPageDocument::finishRunAhead() {
+    if (m_runAhead) {
+        QByteArray answer;
+        if (!answered(finishInWorld(std::exchange(m_runAhead, 0), &answer)) || !takeRunAnswer(answer)) {
+            m_sent.clear();
+        }
+    }
+    return endRun();
+}
+
+void CheckedPageDocument::dropRun() {
+    m_ops.clear();
+    m_holding = false;
+    m_inRun = false;
+    m_departed = false;
+    m_record.clear();
+    m_replayEnd = m_replayAt = m_carriedOut = 0;
+    m_readItems.clear();
+    m_readOrder.clear();
+    m_collectionChecks.clear();
+    m_countNoted.fill(-1);
+    for (Known& known : m_elements) {
+        known.now = known.page;
+    }
+}
+
 void CheckedPageDocument::flush() {
-    if (m_departed || m_dead || (m_inRun && m_replayAt < m_replayEnd)) {
+    if (m_holding || m_departed || m_dead || (m_inRun && m_replayAt < m_replayEnd)) {
         return;
     }
     if (m_ops.isEmpty() && (!m_inRun || !m_checking || (m_readOrder.isEmpty() && m_collectionChecks.isEmpty()))) {
@@ -651,6 +709,7 @@ void CheckedPageDocument::beginRun() {
         send();
     }
     m_inRun = true;
+    m_holding = false;
     m_departed = false;
     m_departures = 0;
     m_checking = true;
@@ -662,7 +721,13 @@ void CheckedPageDocument::beginRun() {
     m_countNoted.fill(-1);
 }
 
+void CheckedPageDocument::beginRunAhead() {
+    beginRun();
+    m_holding = true;
+}
+
 bool CheckedPageDocument::endRun() {
+    m_holding = false;
     if (!m_departed) {
         flush();
     }

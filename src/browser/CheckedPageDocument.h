@@ -56,6 +56,10 @@ public:
     void beginRun() override;
     bool endRun() override;
     bool departed() override { return m_departed; }
+    void beginRunAhead() override;
+    bool endRunAhead(const QString& after, const QString& id) override;
+    bool finishRunAhead() override;
+    void dropRun() override;
 
     // Whether the program's world of the document can be had.
     bool isUsable() { return ensureWorld(); }
@@ -86,7 +90,7 @@ protected:
     virtual Outcome runInWorld(const QString& source, bool awaitPromise, QByteArray* json) = 0;
     // The same in two halves, for a backend that can have several scripts under way: start gives a
     // number for finish, or 0 where it cannot (the script then goes when it is needed).
-    virtual int startInWorld(const QString& /*source*/) { return 0; }
+    virtual int startInWorld(const QString& /*source*/, bool /*awaitPromise*/) { return 0; }
     virtual Outcome finishInWorld(int /*started*/, QByteArray* /*json*/) { return Outcome::Gone; }
     // Has the tab's other documents carry out what they have queued before this one reads.
     virtual void flushOtherDocuments() {}
@@ -103,6 +107,7 @@ protected:
     QString farewellScript() const;
     // The read started by readAhead() and not yet taken, for a backend's destructor to let go of.
     int readUnderWay() const { return m_readAhead; }
+    int runUnderWay() const { return m_runAhead; }
 
 private:
     struct PageOp {
@@ -141,10 +146,15 @@ private:
     bool differs(const ElementState& a, const ElementState& b, Item item) const;
     void predict(int handle, OpCode code, const QString& text, int number);
     const ElementState* stateFor(int handle);
-    QString opsJson(bool withChecks) const;
+    static QString opsJson(const QList<PageOp>& list, bool withChecks);
     // Sends the queue (and, in a run, the check of the reads since its last operation); false when
     // the frame's document has gone.
     bool send();
+    // The script that carries out the queue and those checks, which move to m_sent; after and id as
+    // for the helper's run (both empty for a run that waits for nothing).
+    QString takeRunScript(const QString& after, const QString& id);
+    // Takes in what the page did with m_sent; false when it answered nothing usable.
+    bool takeRunAnswer(const QByteArray& answer);
     bool applyRead(JsonArrayReader& r);
 
     int m_reader = 0; // this document's beliefs in the helper
@@ -156,7 +166,11 @@ private:
     QHash<int, Known> m_elements;            // by handle
     std::array<QList<int>, 4> m_collections; // handles by tag, in the page's order
     QList<PageOp> m_ops;
+    QList<PageOp> m_sent; // the operations of the script under way
+    bool m_sentChecked = false;
     bool m_opsSinceRead = false;
+    bool m_holding = false; // a run ahead: nothing goes to the page before endRunAhead()
+    int m_runAhead = 0;     // the run sent by endRunAhead(), not yet taken
 
     // The run.
     bool m_inRun = false;

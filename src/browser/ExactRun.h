@@ -4,6 +4,10 @@
 #include "PageModel.h"
 
 #include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
 
 // What an algorithm does outside the page while it runs on a document: its messages and waits.
 // When the document has the algorithm run again (see PageModel.h), the second run meets the
@@ -16,13 +20,13 @@ public:
         : m_document(document), m_reporter(reporter), m_waiter(waiter) {}
 
     void message(const QString& caption, const QString& heading, const QString& text, ReportIcon icon) override {
-        if (m_document.departed() || ++m_met <= m_done.size())
+        if (held() || m_document.departed() || ++m_met <= m_done.size())
             return;
         m_reporter.message(caption, heading, text, icon);
         m_done.append(false);
     }
     bool question(const QString& caption, const QString& heading, const QString& text, ReportIcon icon) override {
-        if (m_document.departed())
+        if (held() || m_document.departed())
             return false;
         if (++m_met <= m_done.size())
             return m_done.at(m_met - 1);
@@ -30,15 +34,25 @@ public:
         return m_done.last();
     }
     void wait(int milliseconds) override {
-        if (m_document.departed() || ++m_met <= m_done.size())
+        if (held() || m_document.departed() || ++m_met <= m_done.size())
             return;
         m_waiter.wait(milliseconds);
         m_done.append(false);
     }
 
     void startAgain() { m_met = 0; }
+    // While held, nothing is shown or waited for: the run is only noted to have met something.
+    void hold(bool held) { m_held = held; }
+    bool metWhileHeld() const { return m_metWhileHeld; }
 
 private:
+    bool held() {
+        m_metWhileHeld = m_metWhileHeld || m_held;
+        return m_held;
+    }
+
+    bool m_held = false;
+    bool m_metWhileHeld = false;
     Document& m_document;
     Reporter& m_reporter;
     Waiter& m_waiter;
@@ -59,3 +73,39 @@ template <typename Run> void RunExactly(Document& document, const FillContext& c
         effects.startAgain();
     }
 }
+
+// Runs of the documents of one page in the order of a fill that waits for every step, each as
+// RunExactly runs it; where the backend allows (see runAheadKey() in PageModel.h), a run goes to the
+// page without waiting for its answer and the next one is worked out meanwhile. The page carries
+// out each only after the one before it was carried out whole; the first that was not is run again
+// here as RunExactly would, and so is every one after it. A run that shows a message, asks or waits
+// while runs before it are under way starts again once they are done, so that what the user sees
+// comes in its order.
+class ExactRuns {
+public:
+    using Run = std::function<void(const FillContext&)>;
+    // Takes in a run the page has carried out; false to stop there.
+    using Done = std::function<bool()>;
+
+    explicit ExactRuns(const FillContext& context);
+    ~ExactRuns();
+    ExactRuns(const ExactRuns&) = delete;
+    ExactRuns& operator=(const ExactRuns&) = delete;
+
+    // False once a run's done has said to stop (this run's, or one's before it).
+    bool run(Document& document, Run run, Done done);
+    // Waits for every run under way; false as run() is.
+    bool finish();
+
+private:
+    struct Pending;
+    bool complete(Pending& pending, bool carriedOut);
+    void stop();
+
+    const FillContext& m_context;
+    std::vector<std::unique_ptr<Pending>> m_pending; // under way, in order
+    QString m_key;
+    QString m_fill; // names this fill's runs on the page
+    int m_runs = 0;
+    bool m_stopped = false;
+};

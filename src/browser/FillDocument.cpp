@@ -302,15 +302,27 @@ private:
     QHash<QByteArray, QList<int>> m_byType; // and by type
 };
 
-// False when the page cannot be worked on any more; the result says why.
-bool fillDocument(Document& document, const FormRecord& form, FillMode mode, const FillContext& context, bool inFrame,
-                  FillResult& result) {
+// Queues the runs of the document and its frames; false once the page cannot be worked on any more
+// (the result says why).
+// A frame's document is held by the runs that may still go to it.
+bool fillDocument(ExactRuns& runs, Document& document, const DocumentPtr& held, const FormRecord& form, FillMode mode,
+                  bool inFrame, FillResult& result) {
+    const auto carriedOut = [&document, held, &result](auto&& count) {
+        return [&document, held, &result, count]() {
+            if (!(result.failure = document.failure()).isEmpty())
+                return false;
+            count();
+            return true;
+        };
+    };
     document.prepareForWrites();
-    RunExactly(document, context,
-               [&](const FillContext& exact) { DocumentFill(document, form, exact, inFrame).run(); });
-    if (!(result.failure = document.failure()).isEmpty())
+    if (!runs.run(
+            document,
+            [&document, held, &form, inFrame](const FillContext& exact) {
+                DocumentFill(document, form, exact, inFrame).run();
+            },
+            carriedOut([&result] { ++result.documents; })))
         return false;
-    ++result.documents;
 
     const int frames = document.frameCount();
     for (int i = 0; i < frames; ++i) {
@@ -319,18 +331,22 @@ bool fillDocument(Document& document, const FormRecord& form, FillMode mode, con
             ++result.framesSkipped;
             continue;
         }
-        if (!fillDocument(*frame, form, mode, context, true, result))
+        if (!fillDocument(runs, *frame, frame, form, mode, true, result))
             return false;
     }
 
     if (mode == FillModeFillSubmit) {
-        SubmitResult submit;
-        RunExactly(document, context,
-                   [&](const FillContext& exact) { submit = SubmitDocument(document, form, exact); });
-        if (!(result.failure = document.failure()).isEmpty())
+        auto submit = std::make_shared<SubmitResult>();
+        if (!runs.run(
+                document,
+                [&document, held, &form, submit](const FillContext& exact) {
+                    *submit = SubmitDocument(document, form, exact);
+                },
+                carriedOut([&result, submit] {
+                    result.documentsWithButton += submit->hadButton ? 1 : 0;
+                    result.documentsSubmitted += submit->clicked ? 1 : 0;
+                })))
             return false;
-        result.documentsWithButton += submit.hadButton ? 1 : 0;
-        result.documentsSubmitted += submit.clicked ? 1 : 0;
     }
     return true;
 }
@@ -339,6 +355,8 @@ bool fillDocument(Document& document, const FormRecord& form, FillMode mode, con
 
 FillResult FillDocument(Document& document, const FormRecord& form, FillMode mode, const FillContext& context) {
     FillResult result;
-    fillDocument(document, form, mode, context, false, result);
+    ExactRuns runs(context);
+    if (fillDocument(runs, document, nullptr, form, mode, false, result))
+        runs.finish();
     return result;
 }

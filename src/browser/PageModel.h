@@ -91,6 +91,19 @@ public:
     // True from the moment the page was found to have gone another way until endRun(): what the run
     // reads then is not the page, and what it writes is dropped.
     virtual bool departed() { return false; }
+    // Runs that go ahead of the page. Documents whose key is the same (and not empty) have their
+    // scripts carried out in the order they were sent, so a run of one can be sent before the run of
+    // another has answered. A run begun with beginRunAhead() sends nothing until endRunAhead(), which
+    // sends it without waiting: the page carries it out only once the run named after (of any
+    // document of the page; empty for none) was carried out whole, and then knows it as id. It is
+    // false when the run cannot go so; endRun() ends it then. finishRunAhead() waits for it and is
+    // false, as endRun() is, when the algorithm is to run again (the page went another way, or the
+    // run ahead of it was not carried out whole). dropRun() forgets a run begun and sends nothing.
+    virtual QString runAheadKey() { return {}; }
+    virtual void beginRunAhead() { beginRun(); }
+    virtual bool endRunAhead(const QString& /*after*/, const QString& /*id*/) { return false; }
+    virtual bool finishRunAhead() { return endRun(); }
+    virtual void dropRun() {}
     // Why the page cannot be worked on any more (its tab closed, its renderer died, it shows a dialog,
     // the browser stopped answering); empty while it can.
     virtual QString failure() { return {}; }

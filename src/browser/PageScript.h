@@ -23,7 +23,9 @@
 // value, 1 checked, 2 selectedIndex, 3 click, -1 nothing: a check alone). With checked, before each
 // operation it makes sure that what the program read since the operation before still holds; at the
 // first that does not, it stops there and answers [its index, read()]. Otherwise it answers [-1] or,
-// unchecked, [-1, read()]. A check is a flat list of
+// unchecked, [-1, read()]. run(t, ops, true, after, id) first looks whether the run named after
+// was carried out whole; when it was not, it carries out nothing and answers [-2, read()].
+// A check is a flat list of
 //   0 tag length            the tag's collection has this many elements
 //   1 tag index handle      the element at index of the tag's collection is this one
 //   2 handle mask           these items of the element's description are as the belief has them
@@ -294,7 +296,26 @@ inline constexpr const char* kPageHelperScript = R"JS(
     else if (code === 2) { e.selectedIndex = arg; fire(e); }
     else if (code === 3) click(e, B.tags[h]);
   };
-  B.run = async (t, ops, checked) => {
+  // A run sent before the one ahead of it had answered names that one (after) and itself (id): it
+  // carries out nothing until the run ahead, in this document or in another of the page's, has
+  // carried out all of its own, so runs keep the order of a fill that waits for each. A frame of
+  // another origin cannot be looked into, and a run behind one is left for the program to send again.
+  B.ran = new Set();
+  const ranAnywhere = (id) => {
+    const seen = (w) => {
+      try {
+        const other = w.__bramblequill;
+        if (other && other.ran && other.ran.has(id)) return true;
+      } catch (err) {}
+      let n = 0;
+      try { n = w.frames.length; } catch (err) {}
+      for (let i = 0; i < n; ++i) if (seen(w.frames[i])) return true;
+      return false;
+    };
+    return B.ran.has(id) || seen(top);
+  };
+  B.run = async (t, ops, checked, after, id) => {
+    if (after && !ranAnywhere(after)) return [-2, B.read(t)];
     const belief = beliefOf(t);
     for (let k = 0; k < ops.length; ++k) {
       const [h, code, arg, checks] = ops[k];
@@ -305,6 +326,7 @@ inline constexpr const char* kPageHelperScript = R"JS(
       // the next check, as it would be before the next command.
       await null;
     }
+    if (id) B.ran.add(id);
     return checked ? [-1] : [-1, B.read(t)];
   };
   return true;

@@ -60,8 +60,8 @@ CheckedPageDocument::Outcome FirefoxDocument::runInWorld(const QString& source, 
     return finishInWorld(postScript(source, awaitPromise, 0), json);
 }
 
-int FirefoxDocument::startInWorld(const QString& source) {
-    return postScript(source, false, 0);
+int FirefoxDocument::startInWorld(const QString& source, bool awaitPromise) {
+    return postScript(source, awaitPromise, 0);
 }
 
 CheckedPageDocument::Outcome FirefoxDocument::finishInWorld(int started, QByteArray* json) {

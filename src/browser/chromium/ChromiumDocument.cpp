@@ -45,6 +45,9 @@ ChromiumDocument::~ChromiumDocument() {
     if (readUnderWay()) {
         m_connection->forget(readUnderWay());
     }
+    if (runUnderWay()) {
+        m_connection->forget(runUnderWay());
+    }
 }
 
 bool ChromiumDocument::openWorld() {
@@ -61,6 +64,11 @@ bool ChromiumDocument::openWorld() {
     const auto reply = m_tab->await(id);
     m_contextId = reply.result.value(QStringLiteral("executionContextId")).toInt();
     return reply.ok && m_contextId != 0;
+}
+
+QString ChromiumDocument::runAheadKey() {
+    // One session's frames share one renderer, which carries out their scripts in the order sent.
+    return m_sessionId.isEmpty() ? QStringLiteral("page") : m_sessionId;
 }
 
 QString ChromiumDocument::failure() {
@@ -82,8 +90,8 @@ CheckedPageDocument::Outcome ChromiumDocument::runInWorld(const QString& source,
     return finishInWorld(post(source, awaitPromise), json);
 }
 
-int ChromiumDocument::startInWorld(const QString& source) {
-    return post(source, false);
+int ChromiumDocument::startInWorld(const QString& source, bool awaitPromise) {
+    return post(source, awaitPromise);
 }
 
 CheckedPageDocument::Outcome ChromiumDocument::finishInWorld(int started, QByteArray* json) {

@@ -19,13 +19,14 @@ public:
     int frameCount() override;
     DocumentPtr frameDocument(int index) override;
     QString failure() override;
+    QString runAheadKey() override;
 
     QString frameId() const { return m_frameId; }
 
 protected:
     bool openWorld() override;
     Outcome runInWorld(const QString& source, bool awaitPromise, QByteArray* json) override;
-    int startInWorld(const QString& source) override;
+    int startInWorld(const QString& source, bool awaitPromise) override;
     Outcome finishInWorld(int started, QByteArray* json) override;
     void flushOtherDocuments() override;
 

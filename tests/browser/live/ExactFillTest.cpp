@@ -433,6 +433,56 @@ TEST_P(ExactFill, AHandlerInOneFrameThatChangesALaterFrameIsMetThere) {
     live.close(tab);
 }
 
+// The frames' runs go to the page without waiting for each other, yet a frame whose page went another
+// way is filled to its end before the next frame is touched: here the first frame's second run writes
+// an input whose handler sets the second frame's field, which the second frame's fill then
+// overwrites. The third frame's select message waits for both.
+TEST_P(ExactFill, AFrameWhosePageWentAnotherWayIsFilledToItsEndBeforeTheNextFrame) {
+    REQUIRE_LIVE_BROWSER();
+    LiveBackend& live = this->live();
+    LiveBackend::page("/behind-a.html", R"(<html><body>
+<input type="checkbox" name="x" onclick="const y = document.getElementsByName('y')[0]; if (y) y.name = 'y2';">
+<input name="y" oninput="parent.frames[1].document.getElementsByName('b')[0].value = 'set by a';"></body></html>)");
+    LiveBackend::page("/behind-b.html", R"(<html><body><input name="b"></body></html>)");
+    LiveBackend::page("/behind-c.html",
+                      R"(<html><body><select name="s"><option>p</option><option>q</option></select></body></html>)");
+    const QByteArray url = LiveBackend::page("/behind.html", R"(<html><body><iframe src="/behind-a.html"></iframe>
+<iframe src="/behind-b.html"></iframe><iframe src="/behind-c.html"></iframe></body></html>)");
+    TestDocumentPtr a = TestDocument::make({CheckBox("x", false), Text("y")});
+    TestDocumentPtr b = TestDocument::make({Text("b")});
+    TestDocumentPtr c = TestDocument::make({Select("s", {"p", "q"}, 0)});
+    a->on("x", TestEvent::Click, [](TestDocument& page, TestElement&) {
+        if (auto y = page.find("y"))
+            y->row().name = "y2";
+    });
+    a->on("y", TestEvent::Write, [b](TestDocument&, TestElement&) { b->find("b")->row().value = "set by a"; });
+    TestDocumentPtr memory = TestDocument::make({}, {a, b, c});
+    const FormRecord form = Form({Field("checkbox", "x", "checked"), Field("text", "y2", "Y"),
+                                  Field("text", "b", "mine"), Field("select", "s", "Z", {}, 1)});
+    AppSettings settings;
+    ScriptedReporter expectedMessages;
+    RecordingWaiter noWait;
+    FillDocument(*memory, form, FillModeFill, FillContext{settings, expectedMessages, noWait});
+    FieldList expected;
+    CaptureDocument(*memory, settings, expected);
+    ASSERT_EQ(expectedMessages.lines().size(), 1) << "the select shows a message";
+
+    auto tab = live.open(url);
+    ASSERT_TRUE(tab);
+    DocumentPtr document = tab->document();
+    ASSERT_TRUE(document);
+    ScriptedReporter reporter;
+    EventLoopWaiter waiter;
+    const FillResult result = FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
+    EXPECT_EQ(result.failure, QString());
+    EXPECT_EQ(result.documents, 4);
+    FieldList fields;
+    CaptureDocument(*tab->document(), settings, fields);
+    EXPECT_EQ(FieldLines(fields), FieldLines(expected));
+    EXPECT_EQ(reporter.lines(), expectedMessages.lines());
+    live.close(tab);
+}
+
 // A list's click reaches the page as any click from a script does, and goes on to a link around the
 // list, in the top document and in a frame of another site.
 TEST_P(ExactFill, AListsClickReachesThePageAndALinkAroundIt) {
