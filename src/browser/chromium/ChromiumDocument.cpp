@@ -159,40 +159,55 @@ void ChromiumDocument::orderFrames(QList<QString>* children) {
     }
 }
 
+void ChromiumDocument::startFrames() {
+    if (m_framesStarted) {
+        return;
+    }
+    m_framesStarted = true;
+    const ChromiumTab::Frame* frame = m_tab->frame(m_frameId);
+    m_frames = frame && ensureWorld() ? frame->children : QList<QString>();
+    // The worlds of all frames are asked for at once, and then their first reads, before the
+    // frames' order is known: a script that waits for the one before it waits for the browser
+    // to lay out and paint in between.
+    QList<int> worlds;
+    for (const QString& child : std::as_const(m_frames)) {
+        const ChromiumTab::Frame* childFrame = m_tab->frame(child);
+        worlds.append(childFrame ? m_connection->post(
+                                       QStringLiteral("Page.createIsolatedWorld"),
+                                       {{QStringLiteral("frameId"), child}, {QStringLiteral("worldName"), kWorldName}},
+                                       childFrame->sessionId)
+                                 : 0);
+    }
+    for (qsizetype i = 0; i < m_frames.size(); ++i) {
+        const ChromiumTab::Frame* childFrame = m_tab->frame(m_frames[i]);
+        std::shared_ptr<ChromiumDocument> document;
+        if (childFrame && worlds[i]) {
+            document = std::make_shared<ChromiumDocument>(m_tab, m_frames[i], childFrame->sessionId, worlds[i]);
+            m_tab->registerDocument(document);
+            document->readAhead();
+        }
+        m_frameDocuments.append(std::move(document));
+    }
+    for (const auto& document : std::as_const(m_frameDocuments)) {
+        if (document) {
+            document->startFrames();
+        }
+    }
+}
+
 int ChromiumDocument::frameCount() {
     if (!m_framesKnown) {
         m_framesKnown = true;
-        const ChromiumTab::Frame* frame = m_tab->frame(m_frameId);
-        QList<QString> children = frame && ensureWorld() ? frame->children : QList<QString>();
-        // The worlds of all frames are asked for at once, and then their first reads, before the
-        // frames' order is known: a script that waits for the one before it waits for the browser
-        // to lay out and paint in between.
-        QList<int> worlds;
-        for (const QString& child : std::as_const(children)) {
-            const ChromiumTab::Frame* childFrame = m_tab->frame(child);
-            worlds.append(childFrame ? m_connection->post(QStringLiteral("Page.createIsolatedWorld"),
-                                                          {{QStringLiteral("frameId"), child},
-                                                           {QStringLiteral("worldName"), kWorldName}},
-                                                          childFrame->sessionId)
-                                     : 0);
-        }
-        QHash<QString, std::shared_ptr<ChromiumDocument>> documents;
-        for (qsizetype i = 0; i < children.size(); ++i) {
-            const ChromiumTab::Frame* childFrame = m_tab->frame(children[i]);
-            if (childFrame && worlds[i]) {
-                auto document =
-                    std::make_shared<ChromiumDocument>(m_tab, children[i], childFrame->sessionId, worlds[i]);
-                m_tab->registerDocument(document);
-                document->readAhead();
-                documents.insert(children[i], std::move(document));
+        startFrames();
+        if (m_frames.size() > 1) {
+            QHash<QString, std::shared_ptr<ChromiumDocument>> documents;
+            for (qsizetype i = 0; i < m_frames.size(); ++i) {
+                documents.insert(m_frames[i], m_frameDocuments[i]);
             }
-        }
-        if (children.size() > 1) {
-            orderFrames(&children);
-        }
-        m_frames = children;
-        for (const QString& child : std::as_const(m_frames)) {
-            m_frameDocuments.append(documents.value(child));
+            orderFrames(&m_frames);
+            for (qsizetype i = 0; i < m_frames.size(); ++i) {
+                m_frameDocuments[i] = documents.value(m_frames[i]);
+            }
         }
     }
     return int(m_frames.size());

@@ -22,6 +22,9 @@ public:
     QString runAheadKey() override;
 
     QString frameId() const { return m_frameId; }
+    // Starts, without waiting, what the frames need before they are read: their worlds and their
+    // first reads, and the same in their own frames.
+    void startFrames();
 
 protected:
     bool openWorld() override;
@@ -41,7 +44,8 @@ private:
     int m_contextId = 0;
     int m_pendingWorld = 0;
 
-    bool m_framesKnown = false;
+    bool m_framesStarted = false;
+    bool m_framesKnown = false; // and in order
     QList<QString> m_frames;
     // The frames' documents, made (and their first reads started) when the frames are counted.
     QList<std::shared_ptr<ChromiumDocument>> m_frameDocuments;

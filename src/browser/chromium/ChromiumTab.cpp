@@ -193,7 +193,13 @@ DocumentPtr ChromiumTab::document() {
     }
     auto document = std::make_shared<ChromiumDocument>(shared_from_this(), m_targetId, m_sessionId, world);
     registerDocument(document);
-    return document->isUsable() ? document : nullptr;
+    if (!document->isUsable()) {
+        return nullptr;
+    }
+    // Whoever asks for the document reads it: the page and its frames are read all at once.
+    document->readAhead();
+    document->startFrames();
+    return document;
 }
 
 QJsonObject ChromiumTab::pageState(bool* ok) {
