@@ -132,16 +132,24 @@ QString CheckedPageDocument::scriptFor(const QString& expression, bool awaitProm
     QString source = awaitPromise
                          ? QStringLiteral("(async () => JSON.stringify([await ") + expression + QStringLiteral("]))()")
                          : QStringLiteral("JSON.stringify([") + expression + QStringLiteral("])");
-    if (!m_helperInstalled) {
+    if (!m_helperInstalled && !m_helperSent) {
         source = QStringLiteral("(") + QString::fromUtf8(kPageHelperScript) + QStringLiteral("), ") + source;
     }
     return source;
+}
+
+void CheckedPageDocument::sendHelperFirst() {
+    // The same text in every frame: the browser compiles it once for them all.
+    if (!m_helperInstalled && !m_helperSent) {
+        m_helperSent = sendAhead(QString::fromUtf8(kPageHelperScript));
+    }
 }
 
 bool CheckedPageDocument::evaluate(const QString& expression, QByteArray* answer, bool awaitPromise) {
     if (!ensureWorld()) {
         return false;
     }
+    sendHelperFirst();
     return answered(runInWorld(scriptFor(expression, awaitPromise), awaitPromise, answer));
 }
 
@@ -213,6 +221,7 @@ void CheckedPageDocument::readAhead() {
         return;
     }
     flushOtherDocuments();
+    sendHelperFirst();
     m_readAhead = startInWorld(scriptFor(readExpression(), false), false);
 }
 
@@ -608,13 +617,17 @@ bool CheckedPageDocument::send() {
     if (m_ops.isEmpty() && !(m_inRun && m_checking)) {
         return !m_dead;
     }
+    if (!ensureWorld()) {
+        return false;
+    }
+    sendHelperFirst();
     const QString script = takeRunScript({}, {});
     if (m_sent.isEmpty() || m_dead) {
         m_sent.clear();
         return !m_dead;
     }
     QByteArray answer;
-    return ensureWorld() && answered(runInWorld(script, true, &answer)) && takeRunAnswer(answer);
+    return answered(runInWorld(script, true, &answer)) && takeRunAnswer(answer);
 }
 
 bool CheckedPageDocument::takeRunAnswer(const QByteArray& answer) {
@@ -659,6 +672,7 @@ bool CheckedPageDocument::endRunAhead(const QString& after, const QString& id) {
     if (!m_inRun || !m_checking || m_departed || m_dead || m_replayAt < m_replayEnd || !ensureWorld()) {
         return false;
     }
+    sendHelperFirst();
     const QString script = takeRunScript(after, id);
     m_runAhead = startInWorld(script, true);
     if (!m_runAhead) {

@@ -92,6 +92,9 @@ protected:
     // number for finish, or 0 where it cannot (the script then goes when it is needed).
     virtual int startInWorld(const QString& /*source*/, bool /*awaitPromise*/) { return 0; }
     virtual Outcome finishInWorld(int /*started*/, QByteArray* /*json*/) { return Outcome::Gone; }
+    // Sends source to the program's world without waiting, where the backend has the world carry out
+    // scripts in the order sent; false where it cannot (source then goes along with the next script).
+    virtual bool sendAhead(const QString& /*source*/) { return false; }
     // Has the tab's other documents carry out what they have queued before this one reads.
     virtual void flushOtherDocuments() {}
 
@@ -133,6 +136,7 @@ private:
     bool ensureModel();
     QString readExpression() const;
     QString scriptFor(const QString& expression, bool awaitPromise) const;
+    void sendHelperFirst();
     // Takes in how a script went; false when it did not answer.
     bool answered(Outcome outcome);
     // The next answer during a replay; false when the replay is over (or the run read something
@@ -159,6 +163,7 @@ private:
 
     int m_reader = 0; // this document's beliefs in the helper
     bool m_helperInstalled = false;
+    bool m_helperSent = false; // on its own, ahead of the script that needs it
     bool m_dead = false;
 
     bool m_modelKnown = false;

@@ -102,6 +102,12 @@ CheckedPageDocument::Outcome ChromiumDocument::finishInWorld(int started, QByteA
     return answerText(reply, json) ? Outcome::Answered : Outcome::Failed;
 }
 
+bool ChromiumDocument::sendAhead(const QString& source) {
+    // A world carries out its scripts in the order they come.
+    m_connection->forget(post(source, false));
+    return true;
+}
+
 void ChromiumDocument::flushOtherDocuments() {
     m_tab->flushDocuments(this);
 }

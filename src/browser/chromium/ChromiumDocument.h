@@ -32,6 +32,7 @@ protected:
     int startInWorld(const QString& source, bool awaitPromise) override;
     Outcome finishInWorld(int started, QByteArray* json) override;
     void flushOtherDocuments() override;
+    bool sendAhead(const QString& source) override;
 
 private:
     void orderFrames(QList<QString>* children);
