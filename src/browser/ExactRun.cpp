@@ -2,14 +2,15 @@
 
 #include <QRandomGenerator>
 
+// A run sent and not yet taken in, with what running it again needs.
 struct ExactRuns::Pending {
     Document* document;
     Run run;
     Done done;
     std::unique_ptr<RunEffects> effects;
-    QString id;
-    FillContext context() const { return FillContext{settings, *effects, *effects}; }
+    QString id; // the page's name for it
     const AppSettings& settings;
+    FillContext context() const { return FillContext{settings, *effects, *effects}; }
 };
 
 ExactRuns::ExactRuns(const FillContext& context)

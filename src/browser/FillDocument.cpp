@@ -302,9 +302,9 @@ private:
     QHash<QByteArray, QList<int>> m_byType; // and by type
 };
 
-// Queues the runs of the document and its frames; false once the page cannot be worked on any more
-// (the result says why).
-// A frame's document is held by the runs that may still go to it.
+// Hands the runs of the document and its frames to runs, in order; false once the page cannot be
+// worked on any more (the result says why). held keeps a frame's document for the runs that may
+// still go to it after this returns.
 bool fillDocument(ExactRuns& runs, Document& document, const DocumentPtr& held, const FormRecord& form, FillMode mode,
                   bool inFrame, FillResult& result) {
     const auto carriedOut = [&document, held, &result](auto&& count) {

@@ -104,27 +104,43 @@ void FirefoxDocument::orderFrames(QList<QString>* children) {
     }
 }
 
+void FirefoxDocument::startFrames() {
+    if (m_framesStarted) {
+        return;
+    }
+    m_framesStarted = true;
+    m_frames = ensureWorld() ? m_tab->frameChildren(m_context) : QList<QString>();
+    // Every frame's first read starts now, before their order is known, and the frames read at
+    // once, each in its own process where it has one.
+    for (const QString& child : std::as_const(m_frames)) {
+        std::shared_ptr<FirefoxDocument> document;
+        if (m_tab->hasContext(child)) {
+            document = std::make_shared<FirefoxDocument>(m_tab, child);
+            m_tab->registerDocument(document);
+            document->readAhead();
+        }
+        m_frameDocuments.append(std::move(document));
+    }
+    for (const auto& document : std::as_const(m_frameDocuments)) {
+        if (document) {
+            document->startFrames();
+        }
+    }
+}
+
 int FirefoxDocument::frameCount() {
     if (!m_framesKnown) {
         m_framesKnown = true;
-        QList<QString> children = ensureWorld() ? m_tab->frameChildren(m_context) : QList<QString>();
-        // Every frame's first read starts now, before their order is known, and the frames read at
-        // once, each in its own process where it has one.
-        QHash<QString, std::shared_ptr<FirefoxDocument>> documents;
-        for (const QString& child : std::as_const(children)) {
-            if (m_tab->hasContext(child)) {
-                auto document = std::make_shared<FirefoxDocument>(m_tab, child);
-                m_tab->registerDocument(document);
-                document->readAhead();
-                documents.insert(child, std::move(document));
+        startFrames();
+        if (m_frames.size() > 1) {
+            QHash<QString, std::shared_ptr<FirefoxDocument>> documents;
+            for (qsizetype i = 0; i < m_frames.size(); ++i) {
+                documents.insert(m_frames[i], m_frameDocuments[i]);
             }
-        }
-        if (children.size() > 1) {
-            orderFrames(&children);
-        }
-        m_frames = children;
-        for (const QString& child : std::as_const(m_frames)) {
-            m_frameDocuments.append(documents.value(child));
+            orderFrames(&m_frames);
+            for (qsizetype i = 0; i < m_frames.size(); ++i) {
+                m_frameDocuments[i] = documents.value(m_frames[i]);
+            }
         }
     }
     return int(m_frames.size());

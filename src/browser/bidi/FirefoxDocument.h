@@ -19,6 +19,8 @@ public:
     int frameCount() override;
     DocumentPtr frameDocument(int index) override;
     QString failure() override;
+    // Starts, without waiting, the first reads of the frames, and of their own frames.
+    void startFrames();
 
 protected:
     bool openWorld() override;
@@ -38,7 +40,8 @@ private:
     // navigation they fail instead of running in the next document of the same context.
     QString m_realm;
 
-    bool m_framesKnown = false;
+    bool m_framesStarted = false;
+    bool m_framesKnown = false; // and in order
     QList<QString> m_frames;
     QList<std::shared_ptr<FirefoxDocument>> m_frameDocuments;
 };
