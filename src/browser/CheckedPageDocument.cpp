@@ -692,10 +692,8 @@ bool CheckedPageDocument::finishRunAhead() {
     return endRun();
 }
 
-void CheckedPageDocument::dropRun() {
-    m_ops.clear();
+void CheckedPageDocument::clearRun() {
     m_holding = false;
-    m_inRun = false;
     m_departed = false;
     m_record.clear();
     m_replayEnd = m_replayAt = m_carriedOut = 0;
@@ -703,6 +701,12 @@ void CheckedPageDocument::dropRun() {
     m_readOrder.clear();
     m_collectionChecks.clear();
     m_countNoted.fill(-1);
+}
+
+void CheckedPageDocument::dropRun() {
+    m_ops.clear();
+    m_inRun = false;
+    clearRun();
     for (Known& known : m_elements) {
         known.now = known.page;
     }
@@ -723,16 +727,9 @@ void CheckedPageDocument::beginRun() {
         send();
     }
     m_inRun = true;
-    m_holding = false;
-    m_departed = false;
     m_departures = 0;
     m_checking = true;
-    m_record.clear();
-    m_replayEnd = m_replayAt = m_carriedOut = 0;
-    m_readItems.clear();
-    m_readOrder.clear();
-    m_collectionChecks.clear();
-    m_countNoted.fill(-1);
+    clearRun();
 }
 
 void CheckedPageDocument::beginRunAhead() {

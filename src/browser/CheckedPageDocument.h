@@ -108,6 +108,19 @@ protected:
     // The script that carries out what is still queued and lets the helper forget this document,
     // for a backend's destructor to send without waiting; empty when there is nothing to send.
     QString farewellScript() const;
+    // Has order() put the frames in the page's order, and their documents (one per frame, in the same
+    // order) with them.
+    template <typename FrameDocument, typename Order>
+    static void orderFrames(QList<QString>* frames, QList<std::shared_ptr<FrameDocument>>* documents, Order order) {
+        QHash<QString, std::shared_ptr<FrameDocument>> byFrame;
+        for (qsizetype i = 0; i < frames->size(); ++i) {
+            byFrame.insert(frames->at(i), documents->at(i));
+        }
+        order(frames);
+        for (qsizetype i = 0; i < frames->size(); ++i) {
+            (*documents)[i] = byFrame.value(frames->at(i));
+        }
+    }
     // The read started by readAhead() and not yet taken, for a backend's destructor to let go of.
     int readUnderWay() const { return m_readAhead; }
     int runUnderWay() const { return m_runAhead; }
@@ -137,6 +150,8 @@ private:
     QString readExpression() const;
     QString scriptFor(const QString& expression, bool awaitPromise) const;
     void sendHelperFirst();
+    // Forgets everything a run noted.
+    void clearRun();
     // Takes in how a script went; false when it did not answer.
     bool answered(Outcome outcome);
     // The next answer during a replay; false when the replay is over (or the run read something

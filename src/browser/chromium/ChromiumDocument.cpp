@@ -191,13 +191,9 @@ void ChromiumDocument::startFrames() {
             document = std::make_shared<ChromiumDocument>(m_tab, m_frames[i], childFrame->sessionId, worlds[i]);
             m_tab->registerDocument(document);
             document->readAhead();
-        }
-        m_frameDocuments.append(std::move(document));
-    }
-    for (const auto& document : std::as_const(m_frameDocuments)) {
-        if (document) {
             document->startFrames();
         }
+        m_frameDocuments.append(std::move(document));
     }
 }
 
@@ -206,14 +202,8 @@ int ChromiumDocument::frameCount() {
         m_framesKnown = true;
         startFrames();
         if (m_frames.size() > 1) {
-            QHash<QString, std::shared_ptr<ChromiumDocument>> documents;
-            for (qsizetype i = 0; i < m_frames.size(); ++i) {
-                documents.insert(m_frames[i], m_frameDocuments[i]);
-            }
-            orderFrames(&m_frames);
-            for (qsizetype i = 0; i < m_frames.size(); ++i) {
-                m_frameDocuments[i] = documents.value(m_frames[i]);
-            }
+            CheckedPageDocument::orderFrames(&m_frames, &m_frameDocuments,
+                                             [this](QList<QString>* frames) { orderFrames(frames); });
         }
     }
     return int(m_frames.size());

@@ -387,6 +387,37 @@ const read = () => __log.push(document.getElementsByName('first')[0].value + '|'
     }
 }
 
+namespace {
+
+// Fills the live page at url and the in-memory page of the same shape with form, and expects the
+// same fields, the same messages (messages of them) and documents filled.
+void expectTheStepByStepFill(LiveBackend& live, const QByteArray& url, TestDocument& memory, const FormRecord& form,
+                             const AppSettings& settings, int documents, qsizetype messages) {
+    ScriptedReporter expectedMessages;
+    RecordingWaiter noWait;
+    FillDocument(memory, form, FillModeFill, FillContext{settings, expectedMessages, noWait});
+    FieldList expected;
+    CaptureDocument(memory, settings, expected);
+    ASSERT_EQ(expectedMessages.lines().size(), messages);
+
+    auto tab = live.open(url);
+    ASSERT_TRUE(tab);
+    DocumentPtr document = tab->document();
+    ASSERT_TRUE(document);
+    ScriptedReporter reporter;
+    EventLoopWaiter waiter;
+    const FillResult result = FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
+    EXPECT_EQ(result.failure, QString());
+    EXPECT_EQ(result.documents, documents);
+    FieldList fields;
+    CaptureDocument(*tab->document(), settings, fields);
+    EXPECT_EQ(FieldLines(fields), FieldLines(expected));
+    EXPECT_EQ(reporter.lines(), expectedMessages.lines());
+    live.close(tab);
+}
+
+} // namespace
+
 // The frames of a page are read at once, before the first of them is filled: what a handler in one
 // frame changes in a later one is still what the later one's fill meets.
 TEST_P(ExactFill, AHandlerInOneFrameThatChangesALaterFrameIsMetThere) {
@@ -411,26 +442,7 @@ TEST_P(ExactFill, AHandlerInOneFrameThatChangesALaterFrameIsMetThere) {
                                   Field("text", "c", "C"), Field("text", "renamed", "R")});
     AppSettings settings;
     settings.fillOnlyEmptyFields = true;
-    ScriptedReporter expectedMessages;
-    RecordingWaiter noWait;
-    FillDocument(*memory, form, FillModeFill, FillContext{settings, expectedMessages, noWait});
-    FieldList expected;
-    CaptureDocument(*memory, settings, expected);
-
-    auto tab = live.open(url);
-    ASSERT_TRUE(tab);
-    DocumentPtr document = tab->document();
-    ASSERT_TRUE(document);
-    ScriptedReporter reporter;
-    EventLoopWaiter waiter;
-    const FillResult result = FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
-    EXPECT_EQ(result.failure, QString());
-    EXPECT_EQ(result.documents, 3);
-    FieldList fields;
-    CaptureDocument(*tab->document(), settings, fields);
-    EXPECT_EQ(FieldLines(fields), FieldLines(expected));
-    EXPECT_EQ(reporter.lines(), expectedMessages.lines());
-    live.close(tab);
+    expectTheStepByStepFill(live, url, *memory, form, settings, 3, 0);
 }
 
 // The frames' runs go to the page without waiting for each other, yet a frame whose page went another
@@ -459,28 +471,7 @@ TEST_P(ExactFill, AFrameWhosePageWentAnotherWayIsFilledToItsEndBeforeTheNextFram
     TestDocumentPtr memory = TestDocument::make({}, {a, b, c});
     const FormRecord form = Form({Field("checkbox", "x", "checked"), Field("text", "y2", "Y"),
                                   Field("text", "b", "mine"), Field("select", "s", "Z", {}, 1)});
-    AppSettings settings;
-    ScriptedReporter expectedMessages;
-    RecordingWaiter noWait;
-    FillDocument(*memory, form, FillModeFill, FillContext{settings, expectedMessages, noWait});
-    FieldList expected;
-    CaptureDocument(*memory, settings, expected);
-    ASSERT_EQ(expectedMessages.lines().size(), 1) << "the select shows a message";
-
-    auto tab = live.open(url);
-    ASSERT_TRUE(tab);
-    DocumentPtr document = tab->document();
-    ASSERT_TRUE(document);
-    ScriptedReporter reporter;
-    EventLoopWaiter waiter;
-    const FillResult result = FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
-    EXPECT_EQ(result.failure, QString());
-    EXPECT_EQ(result.documents, 4);
-    FieldList fields;
-    CaptureDocument(*tab->document(), settings, fields);
-    EXPECT_EQ(FieldLines(fields), FieldLines(expected));
-    EXPECT_EQ(reporter.lines(), expectedMessages.lines());
-    live.close(tab);
+    expectTheStepByStepFill(live, url, *memory, form, AppSettings(), 4, 1);
 }
 
 // A list's click reaches the page as any click from a script does, and goes on to a link around the
