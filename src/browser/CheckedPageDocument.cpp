@@ -672,6 +672,9 @@ bool CheckedPageDocument::endRunAhead(const QString& after, const QString& id) {
     if (!m_inRun || !m_checking || m_departed || m_dead || m_replayAt < m_replayEnd || !ensureWorld()) {
         return false;
     }
+    if (m_ops.isEmpty() && m_readOrder.isEmpty() && m_collectionChecks.isEmpty()) {
+        return false; // all of it has gone already (a submit's click): endRun() has nothing to wait for
+    }
     sendHelperFirst();
     const QString script = takeRunScript(after, id);
     m_runAhead = startInWorld(script, true);

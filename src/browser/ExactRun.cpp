@@ -1,6 +1,7 @@
 #include "ExactRun.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 
 // A run sent and not yet taken in, with what running it again needs.
 struct ExactRuns::Pending {
@@ -25,7 +26,10 @@ bool ExactRuns::run(Document& document, Run run, Done done) {
         return false;
     }
     const QString key = document.runAheadKey();
-    if (!m_pending.empty() && key != m_key && !finish()) {
+    // A document has one run at a time: a second one (its submit after its fill) waits for the first.
+    const bool ownUnderWay = std::any_of(m_pending.begin(), m_pending.end(),
+                                         [&document](const auto& pending) { return pending->document == &document; });
+    if (!m_pending.empty() && (key != m_key || ownUnderWay) && !finish()) {
         return false;
     }
     if (key.isEmpty()) {

@@ -297,9 +297,9 @@ inline constexpr const char* kPageHelperScript = R"JS(
     else if (code === 3) click(e, B.tags[h]);
   };
   // A run sent before the one ahead of it had answered names that one (after) and itself (id): it
-  // carries out nothing until the run ahead, in this document or in another of the page's, has
-  // carried out all of its own, so runs keep the order of a fill that waits for each. A frame of
-  // another origin cannot be looked into, and a run behind one is left for the program to send again.
+  // carries out nothing unless the run ahead, in this document or in another of the page's, has
+  // already carried out all of its own, so runs keep the order of a fill that waits for each. A frame
+  // of another origin cannot be looked into: a run behind one is left for the program to send again.
   B.ran = new Set();
   const ranAnywhere = (id) => {
     const seen = (w) => {

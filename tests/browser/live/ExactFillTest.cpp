@@ -188,6 +188,21 @@ QList<Shape> shapes() {
                 },
                 Form({Field("text", "before", "b"), Field("text", "inner", "i"), Field("text", "after", "a")}),
                 [](AppSettings& s) { s.fillSubmitDelayMs = 1; }, FillModeFillSubmit});
+    all.append(
+        {"a click renames a later input, and the page is submitted after its fill",
+         R"(<form onsubmit="return false"><input type="checkbox" name="company" onclick="if (this.checked)
+  document.getElementsByName('contact')[0].name = 'company_contact'"><input name="contact">
+<input type="submit" name="go"></form>)",
+         [] {
+             auto page = TestDocument::make({CheckBox("company", false), Text("contact"), Input("submit", "go")});
+             page->on("company", TestEvent::Click, [](TestDocument& p, TestElement& box) {
+                 if (box.row().checked)
+                     p.find("contact")->row().name = "company_contact";
+             });
+             return page;
+         },
+         Form({Field("checkbox", "company", "checked"), Field("text", "company_contact", "Acme")}),
+         [](AppSettings& s) { s.fillSubmitDelayMs = 1; }, FillModeFillSubmit});
     all.append({"in an open shadow tree, a click adds a later input",
                 R"(<span id="host"></span><input name="last">
 <script>const root = document.getElementById('host').attachShadow({mode: 'open'});
