@@ -126,30 +126,27 @@ bool CheckedPageDocument::ensureWorld() {
     return !m_dead;
 }
 
-QString CheckedPageDocument::scriptFor(const QString& expression, bool awaitPromise) const {
+QString CheckedPageDocument::scriptFor(const QString& expression, bool awaitPromise) {
     // The answer comes back as one JSON text: the browser hands a string over far faster than the
     // same data as a tree of protocol values.
     QString source = awaitPromise
                          ? QStringLiteral("(async () => JSON.stringify([await ") + expression + QStringLiteral("]))()")
                          : QStringLiteral("JSON.stringify([") + expression + QStringLiteral("])");
-    if (!m_helperInstalled && !m_helperSent) {
-        source = QStringLiteral("(") + QString::fromUtf8(kPageHelperScript) + QStringLiteral("), ") + source;
-    }
-    return source;
-}
-
-void CheckedPageDocument::sendHelperFirst() {
-    // The same text in every frame: the browser compiles it once for them all.
+    // The helper goes first: on its own where the backend can send it ahead, in the same text in every
+    // frame so that the browser compiles it once for them all; else along with the script.
     if (!m_helperInstalled && !m_helperSent) {
         m_helperSent = sendAhead(QString::fromUtf8(kPageHelperScript));
+        if (!m_helperSent) {
+            source = QStringLiteral("(") + QString::fromUtf8(kPageHelperScript) + QStringLiteral("), ") + source;
+        }
     }
+    return source;
 }
 
 bool CheckedPageDocument::evaluate(const QString& expression, QByteArray* answer, bool awaitPromise) {
     if (!ensureWorld()) {
         return false;
     }
-    sendHelperFirst();
     return answered(runInWorld(scriptFor(expression, awaitPromise), awaitPromise, answer));
 }
 
@@ -221,7 +218,6 @@ void CheckedPageDocument::readAhead() {
         return;
     }
     flushOtherDocuments();
-    sendHelperFirst();
     m_readAhead = startInWorld(scriptFor(readExpression(), false), false);
 }
 
@@ -620,7 +616,6 @@ bool CheckedPageDocument::send() {
     if (!ensureWorld()) {
         return false;
     }
-    sendHelperFirst();
     const QString script = takeRunScript({}, {});
     if (m_sent.isEmpty() || m_dead) {
         m_sent.clear();
@@ -675,13 +670,8 @@ bool CheckedPageDocument::endRunAhead(const QString& after, const QString& id) {
     if (m_ops.isEmpty() && m_readOrder.isEmpty() && m_collectionChecks.isEmpty()) {
         return false; // all of it has gone already (a submit's click): endRun() has nothing to wait for
     }
-    sendHelperFirst();
     const QString script = takeRunScript(after, id);
     m_runAhead = startInWorld(script, true);
-    if (!m_runAhead) {
-        m_ops = std::exchange(m_sent, QList<PageOp>()); // sent as endRun() sends it
-        return false;
-    }
     return true;
 }
 

@@ -31,7 +31,7 @@ class JsonArrayReader;
 // Outside a run (a capture, or a caller of its own) a read that follows a write or click first
 // carries out the queue and reads what changed.
 //
-// A backend supplies the program's own world of the document (openWorld(), runInWorld()), its
+// A backend supplies the program's own world of the document (openWorld(), startInWorld()), its
 // frames (frameCount(), frameDocument()) and why its tab failed (failure()).
 class CheckedPageDocument : public Document, public std::enable_shared_from_this<CheckedPageDocument> {
 public:
@@ -85,13 +85,13 @@ protected:
     };
     // Makes sure the program's world of this document exists; false when it cannot be had.
     virtual bool openWorld() = 0;
-    // Runs source in the program's world (awaiting the promise it gives when asked to); its value is
-    // a string of JSON text.
-    virtual Outcome runInWorld(const QString& source, bool awaitPromise, QByteArray* json) = 0;
-    // The same in two halves, for a backend that can have several scripts under way: start gives a
-    // number for finish, or 0 where it cannot (the script then goes when it is needed).
-    virtual int startInWorld(const QString& /*source*/, bool /*awaitPromise*/) { return 0; }
-    virtual Outcome finishInWorld(int /*started*/, QByteArray* /*json*/) { return Outcome::Gone; }
+    // Sends source to the program's world without waiting (awaiting there the promise it gives when
+    // asked to); finish takes the number start gave and has the script's value, a string of JSON text.
+    virtual int startInWorld(const QString& source, bool awaitPromise) = 0;
+    virtual Outcome finishInWorld(int started, QByteArray* json) = 0;
+    Outcome runInWorld(const QString& source, bool awaitPromise, QByteArray* json) {
+        return finishInWorld(startInWorld(source, awaitPromise), json);
+    }
     // Sends source to the program's world without waiting, where the backend has the world carry out
     // scripts in the order sent; false where it cannot (source then goes along with the next script).
     virtual bool sendAhead(const QString& /*source*/) { return false; }
@@ -148,8 +148,8 @@ private:
 
     bool ensureModel();
     QString readExpression() const;
-    QString scriptFor(const QString& expression, bool awaitPromise) const;
-    void sendHelperFirst();
+    // The script that runs expression and answers its value as JSON text; the world must be open.
+    QString scriptFor(const QString& expression, bool awaitPromise);
     // Forgets everything a run noted.
     void clearRun();
     // Takes in how a script went; false when it did not answer.

@@ -56,10 +56,6 @@ void FirefoxDocument::flushOtherDocuments() {
     m_tab->flushDocuments(this);
 }
 
-CheckedPageDocument::Outcome FirefoxDocument::runInWorld(const QString& source, bool awaitPromise, QByteArray* json) {
-    return finishInWorld(postScript(source, awaitPromise, 0), json);
-}
-
 int FirefoxDocument::startInWorld(const QString& source, bool awaitPromise) {
     return postScript(source, awaitPromise, 0);
 }

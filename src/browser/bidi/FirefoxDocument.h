@@ -24,7 +24,6 @@ public:
 
 protected:
     bool openWorld() override;
-    Outcome runInWorld(const QString& source, bool awaitPromise, QByteArray* json) override;
     int startInWorld(const QString& source, bool awaitPromise) override;
     Outcome finishInWorld(int started, QByteArray* json) override;
     void flushOtherDocuments() override;

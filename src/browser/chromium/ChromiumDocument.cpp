@@ -86,10 +86,6 @@ int ChromiumDocument::post(const QString& source, bool awaitPromise) {
     return m_connection->post(QStringLiteral("Runtime.evaluate"), params, m_sessionId);
 }
 
-CheckedPageDocument::Outcome ChromiumDocument::runInWorld(const QString& source, bool awaitPromise, QByteArray* json) {
-    return finishInWorld(post(source, awaitPromise), json);
-}
-
 int ChromiumDocument::startInWorld(const QString& source, bool awaitPromise) {
     return post(source, awaitPromise);
 }
