@@ -210,7 +210,12 @@ bool CheckedPageDocument::applyRead(JsonArrayReader& r) {
 
 QString CheckedPageDocument::readExpression() const {
     // Only the first read of a document comes this way: the page is to tell everything.
-    return QStringLiteral("__bramblequill.read(%1, true)").arg(m_reader);
+    if (m_frameName.isEmpty()) {
+        return QStringLiteral("__bramblequill.read(%1, true)").arg(m_reader);
+    }
+    QString expression = QStringLiteral("__bramblequill.read(%1, true, ").arg(m_reader);
+    appendJsonString(expression, m_frameName);
+    return expression + QLatin1Char(')');
 }
 
 void CheckedPageDocument::readAhead() {

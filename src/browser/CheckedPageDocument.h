@@ -121,6 +121,9 @@ protected:
             (*documents)[i] = byFrame.value(frames->at(i));
         }
     }
+    // The name the helper keeps for this document's frame from its first read on, where the frame's
+    // parent can look it up through the frame's window (see kPageHelperScript).
+    void nameFrame(const QString& name) { m_frameName = name; }
     // The read started by readAhead() and not yet taken, for a backend's destructor to let go of.
     int readUnderWay() const { return m_readAhead; }
     int runUnderWay() const { return m_runAhead; }
@@ -177,6 +180,7 @@ private:
     bool applyRead(JsonArrayReader& r);
 
     int m_reader = 0; // this document's beliefs in the helper
+    QString m_frameName;
     bool m_helperInstalled = false;
     bool m_helperSent = false; // on its own, ahead of the script that needs it
     bool m_dead = false;

@@ -19,7 +19,9 @@
 // read(t, fresh) answers [collections, changes]: the handles of each tag's collection, and
 // [handle, description] for every element whose description differs from the belief (all of them,
 // the first time, and whenever fresh: a reader's first read, as another process may have used its
-// number before). run(t, ops, checked) carries out [handle, code, argument, checks] in order (code 0
+// number before). read(t, fresh, frame) also keeps frame, the program's name for the document's
+// frame, as __bramblequill.frame, where a script of the parent's world can find it through the
+// frame's window. run(t, ops, checked) carries out [handle, code, argument, checks] in order (code 0
 // value, 1 checked, 2 selectedIndex, 3 click, -1 nothing: a check alone). With checked, before each
 // operation it makes sure that what the program read since the operation before still holds; at the
 // first that does not, it stops there and answers [its index, read()]. Otherwise it answers [-1] or,
@@ -204,7 +206,8 @@ inline constexpr const char* kPageHelperScript = R"JS(
     }
     return B.cols;
   };
-  B.read = (t, fresh) => {
+  B.read = (t, fresh, frame) => {
+    if (frame) B.frame = frame;
     if (fresh) B.readers.delete(t);
     const belief = beliefOf(t);
     watch();

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
 #include <climits>
@@ -25,12 +26,21 @@ bool answerText(const DevToolsConnection::Reply& reply, QByteArray* text) {
     return true;
 }
 
+// The names the frames' worlds keep (the frame ids), one per frame element in page order; empty where
+// the frame's world cannot be looked into (another origin) or has none yet.
+const QString kFrameNamesScript =
+    QStringLiteral("JSON.stringify(Array.from(document.querySelectorAll('iframe, frame'), (f) => { try { "
+                   "const b = f.contentWindow && f.contentWindow.__bramblequill; return (b && b.frame) || ''; } "
+                   "catch (e) { return ''; } }))");
+
 } // namespace
 
 ChromiumDocument::ChromiumDocument(std::shared_ptr<ChromiumTab> tab, QString frameId, QString sessionId,
                                    int pendingWorld)
     : m_tab(std::move(tab)), m_connection(m_tab->connection()), m_frameId(std::move(frameId)),
-      m_sessionId(std::move(sessionId)), m_pendingWorld(pendingWorld) {}
+      m_sessionId(std::move(sessionId)), m_pendingWorld(pendingWorld) {
+    nameFrame(m_frameId);
+}
 
 ChromiumDocument::~ChromiumDocument() {
     const QString farewell = farewellScript();
@@ -47,6 +57,9 @@ ChromiumDocument::~ChromiumDocument() {
     }
     if (runUnderWay()) {
         m_connection->forget(runUnderWay());
+    }
+    if (m_frameNames) {
+        m_connection->forget(m_frameNames);
     }
 }
 
@@ -109,10 +122,53 @@ void ChromiumDocument::flushOtherDocuments() {
 }
 
 void ChromiumDocument::orderFrames(QList<QString>* children) {
-    // The frame tree lists frames in the order they were created; the page's order is the order of
-    // their frame elements, found through each frame's owner element.
+    // The frame tree lists frames in no order of the page's; the page's order is the order of their
+    // frame elements (those it cannot find go last).
+    QList<int> places;
+    if (!placeNamedFrames(*children, &places)) {
+        placeFramesByOwner(*children, &places);
+    }
+    if (places.size() != children->size()) {
+        return;
+    }
+    QList<std::pair<int, QString>> keyed;
+    for (qsizetype i = 0; i < children->size(); ++i) {
+        keyed.append({places[i] < 0 ? INT_MAX : places[i], children->at(i)});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (qsizetype i = 0; i < keyed.size(); ++i) {
+        (*children)[i] = keyed[i].second;
+    }
+}
+
+bool ChromiumDocument::placeNamedFrames(const QList<QString>& children, QList<int>* places) {
+    if (!m_frameNames) {
+        return false;
+    }
+    QByteArray text;
+    if (!answerText(m_tab->await(std::exchange(m_frameNames, 0)), &text)) {
+        return false;
+    }
+    const QJsonArray names = QJsonDocument::fromJson(text).array();
+    QHash<QString, int> placeOf;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        placeOf.insert(names.at(i).toString(), int(i));
+    }
+    for (const QString& child : children) {
+        const auto place = placeOf.constFind(child);
+        if (place == placeOf.cend()) {
+            places->clear();
+            return false;
+        }
+        places->append(place.value());
+    }
+    return true;
+}
+
+void ChromiumDocument::placeFramesByOwner(const QList<QString>& children, QList<int>* places) {
+    // Each frame's owner element, found through the frame tree: three rounds with the browser.
     QList<int> owners;
-    for (const QString& child : std::as_const(*children)) {
+    for (const QString& child : children) {
         owners.append(
             m_connection->post(QStringLiteral("DOM.getFrameOwner"), {{QStringLiteral("frameId"), child}}, m_sessionId));
     }
@@ -147,17 +203,8 @@ void ChromiumDocument::orderFrames(QList<QString>* children) {
                                             {{QStringLiteral("objectGroup"), kWorldName}}, m_sessionId));
     const QJsonArray order =
         positions.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toArray();
-    if (order.size() != children->size()) {
-        return;
-    }
-    QList<std::pair<int, QString>> keyed;
-    for (qsizetype i = 0; i < children->size(); ++i) {
-        const int position = order.at(i).toInt(-1);
-        keyed.append({position < 0 ? INT_MAX : position, children->at(i)});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (qsizetype i = 0; i < keyed.size(); ++i) {
-        (*children)[i] = keyed[i].second;
+    for (const QJsonValue& place : order) {
+        places->append(place.toInt(-1));
     }
 }
 
@@ -190,6 +237,11 @@ void ChromiumDocument::startFrames() {
             document->startFrames();
         }
         m_frameDocuments.append(std::move(document));
+    }
+    if (m_frames.size() > 1) {
+        // Asked after the frames' first reads, which name them, in the same renderer: a frame of
+        // this origin is found by its name; one of another is placed through the frame tree.
+        m_frameNames = post(kFrameNamesScript, false);
     }
 }
 

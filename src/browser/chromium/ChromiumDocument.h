@@ -35,6 +35,10 @@ protected:
 
 private:
     void orderFrames(QList<QString>* children);
+    // Where the frames' own worlds named them: their owners' places, from one script of this
+    // document's world; false when a frame's world cannot be looked into from here.
+    bool placeNamedFrames(const QList<QString>& children, QList<int>* places);
+    void placeFramesByOwner(const QList<QString>& children, QList<int>* places);
     int post(const QString& source, bool awaitPromise);
 
     std::shared_ptr<ChromiumTab> m_tab;
@@ -49,4 +53,5 @@ private:
     QList<QString> m_frames;
     // The frames' documents, made (and their first reads started) when the frames are counted.
     QList<std::shared_ptr<ChromiumDocument>> m_frameDocuments;
+    int m_frameNames = 0; // the script under way that lists the names of the frames, in page order
 };

@@ -280,6 +280,11 @@ void serveFramePages() {
     }
     live.page("/f3.html",
               R"(<html><body><input name="f3" value="f3-value"><iframe src="{B}/f4.html"></iframe></body></html>)");
+    // Frames of one origin are placed by the names their worlds keep; the others through the frame tree.
+    live.page("/frames-one-origin.html", R"(<html><body><input name="top" value="top-value">
+<iframe id="one" src="{A}/f1.html"></iframe><iframe src="{A}/f2.html"></iframe>
+<script>const f = document.createElement('iframe'); f.src = '{A}/f0.html'; document.body.insertBefore(f, document.getElementById('one'));</script>
+</body></html>)");
     live.page("/frames.html", R"(<html><head><title>Frames</title></head><body><input name="top" value="top-value">
 <iframe id="one" src="{A}/f1.html"></iframe><iframe src="{B}/f2.html"></iframe><iframe src="{L}/f3.html"></iframe>
 <script>const f = document.createElement('iframe'); f.src = '{A}/f0.html'; document.body.insertBefore(f, document.getElementById('one'));</script>
@@ -328,4 +333,10 @@ TEST(ChromiumDocument, ReachesEveryFrameInDocumentOrderAcrossOriginsAndSites) {
     values.clear();
     collect(open.tab->document(), &names, &values);
     EXPECT_EQ(values, (QList<QByteArray>{"new-top", "new-f0", "new-f1", "new-f2", "new-f3", "new-f4"}));
+
+    OpenTab oneOrigin{live.open(live.originA() + "/frames-one-origin.html")};
+    ASSERT_TRUE(oneOrigin.tab);
+    QList<QByteArray> oneOriginNames, oneOriginValues;
+    collect(oneOrigin.tab->document(), &oneOriginNames, &oneOriginValues);
+    EXPECT_EQ(oneOriginNames, (QList<QByteArray>{"top", "f0", "f1", "f2"}));
 }
