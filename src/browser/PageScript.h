@@ -79,10 +79,18 @@ inline constexpr const char* kPageHelperScript = R"JS(
     return belief;
   };
   B.drop = (t) => { B.readers.delete(t); };
+  // The forms are looked up at the first radio button: most pages have none.
   const formIndexer = () => {
-    const forms = new Map();
-    for (let i = 0; i < document.forms.length; ++i) forms.set(document.forms[i], i);
-    return (e) => (e.form && forms.has(e.form)) ? forms.get(e.form) : -1;
+    let forms = null;
+    return (e) => {
+      if (!forms) {
+        forms = new Map();
+        const all = document.forms;
+        for (let i = 0, n = all.length; i < n; ++i) forms.set(all[i], i);
+      }
+      const form = e.form;
+      return (form && forms.has(form)) ? forms.get(form) : -1;
+    };
   };
   const optionTexts = (e) => {
     const texts = [];
