@@ -266,7 +266,7 @@ check_package() {
     [ "$(dpkg-deb -f "$deb" Version)" = "$BQ_VERSION" ] || fail "the package's version is not $BQ_VERSION"
     local depends
     depends=$(dpkg-deb -f "$deb" Depends)
-    for lib in libqt6core6 libqt6widgets6 libqt6websockets6 libc6 qt6-qpa-plugins; do
+    for lib in libqt6core6 libqt6widgets6 libqt6network6 libc6 qt6-qpa-plugins; do
         grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
     done
     dpkg-deb -f "$deb" Recommends | grep -q chromium || fail "the package does not recommend chromium"

@@ -6,7 +6,7 @@ BQ_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Everything the program, its tests, its benchmarks and its package need, from Debian 12's archive.
 BQ_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-websockets-dev libgl-dev libxcb1-dev libx11-dev
+    qt6-base-dev libgl-dev libxcb1-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
     chromium firefox-esr xvfb xauth openbox trayer xdotool x11-utils dbus-daemon libglib2.0-bin
     clang-14 libclang-rt-14-dev clang-format

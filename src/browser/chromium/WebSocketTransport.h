@@ -2,11 +2,16 @@
 
 #include "DevToolsTransport.h"
 
+#include <QByteArray>
 #include <QUrl>
 
-class QWebSocket;
+class QTcpSocket;
 
-// A DevTools endpoint of a browser the user started with --remote-debugging-port.
+// A browser's WebSocket endpoint on this machine (a DevTools port the user opened with
+// --remote-debugging-port, Firefox's WebDriver BiDi port): the client side of the WebSocket
+// protocol (RFC 6455) over a plain TCP socket, text messages only, no extensions. The endpoints
+// are loopback ones, so there is no TLS: a TLS-capable socket would load the TLS backend and the
+// system's certificates, which cost each process of the tool some 10 ms before its first message.
 class WebSocketTransport : public DevToolsTransport {
     Q_OBJECT
 public:
@@ -20,7 +25,16 @@ public:
     void send(const QByteArray& message) override;
     void close() override;
 
+    // The most a message may hold; a larger one closes the connection.
+    static constexpr qsizetype kMaxMessageSize = 512 * 1024 * 1024;
+
 private:
-    QWebSocket* m_socket;
+    void readFrames();
+    void sendFrame(int opcode, const QByteArray& payload);
+    void lose(const QString& reason);
+
+    QTcpSocket* m_socket;
     bool m_open = false;
+    QByteArray m_in;      // what came and is not yet a whole frame
+    QByteArray m_message; // the parts of a message in several frames so far
 };
