@@ -11,7 +11,12 @@
 #include <climits>
 
 namespace {
+
 const QString kContext = QStringLiteral("context");
+// The frames' windows, which name their contexts, one per frame element in page order.
+const QString kFrameWindowsScript =
+    QStringLiteral("Array.from(document.querySelectorAll('iframe, frame'), (f) => f.contentWindow)");
+
 } // namespace
 
 FirefoxDocument::FirefoxDocument(std::shared_ptr<FirefoxTab> tab, QString context)
@@ -24,6 +29,9 @@ FirefoxDocument::~FirefoxDocument() {
     }
     if (readUnderWay()) {
         m_connection->forget(readUnderWay());
+    }
+    if (m_frameWindows) {
+        m_connection->forget(m_frameWindows);
     }
 }
 
@@ -81,8 +89,10 @@ CheckedPageDocument::Outcome FirefoxDocument::finishInWorld(int started, QByteAr
 void FirefoxDocument::orderFrames(QList<QString>* children) {
     // The frame tree lists frames in the order they were created; the page's order is the order of
     // their frame elements, whose windows name their contexts.
-    const auto reply = m_tab->await(postScript(
-        QStringLiteral("Array.from(document.querySelectorAll('iframe, frame'), (f) => f.contentWindow)"), false, 1));
+    if (!m_frameWindows) {
+        m_frameWindows = postScript(kFrameWindowsScript, false, 1);
+    }
+    const auto reply = m_tab->await(std::exchange(m_frameWindows, 0));
     const QJsonArray windows =
         reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toArray();
     QList<QString> order;
@@ -106,6 +116,10 @@ void FirefoxDocument::startFrames() {
     }
     m_framesStarted = true;
     m_frames = ensureWorld() ? m_tab->frameChildren(m_context) : QList<QString>();
+    if (m_frames.size() > 1) {
+        // Asked ahead of the frames' reads, which may come after it in the same process.
+        m_frameWindows = postScript(kFrameWindowsScript, false, 1);
+    }
     // Every frame's first read starts now, before their order is known, and the frames read at
     // once, each in its own process where it has one.
     for (const QString& child : std::as_const(m_frames)) {

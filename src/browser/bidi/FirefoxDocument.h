@@ -43,4 +43,5 @@ private:
     bool m_framesKnown = false; // and in order
     QList<QString> m_frames;
     QList<std::shared_ptr<FirefoxDocument>> m_frameDocuments;
+    int m_frameWindows = 0; // the script under way that lists the frames' windows in page order
 };
