@@ -6,6 +6,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 namespace {
@@ -64,9 +65,16 @@ void appendJsonString(QString& out, const QString& value) {
     out += QLatin1Char('"');
 }
 
+// Without a string of its own for each number: a fill's checks hold tens of thousands.
+void appendNumber(QString& out, int n) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(QLatin1StringView(digits, end - digits));
+}
+
 void appendNumbers(QString& out, std::initializer_list<int> numbers) {
     for (int n : numbers) {
-        out += QString::number(n);
+        appendNumber(out, n);
         out += QLatin1Char(',');
     }
 }
@@ -105,7 +113,7 @@ QString CheckedPageDocument::opsJson(const QList<PageOp>& list, bool withChecks)
         if (op.code == SetValue) {
             appendJsonString(ops, op.text);
         } else {
-            ops += QString::number(op.number);
+            appendNumber(ops, op.number);
         }
         ops += QLatin1Char(',');
         ops += !withChecks || op.checks.isEmpty() ? QStringLiteral("0") : op.checks;
