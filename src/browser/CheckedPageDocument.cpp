@@ -199,6 +199,16 @@ bool CheckedPageDocument::applyRead(JsonArrayReader& r) {
     for (Known& known : m_elements) {
         known.now = known.page;
     }
+    if (m_elements.isEmpty()) {
+        // The first read describes every element: room for them all at once, and for the steps a
+        // run takes over them (a few reads and an operation each).
+        qsizetype total = 0;
+        for (const QList<int>& collection : std::as_const(m_collections)) {
+            total += collection.size();
+        }
+        m_elements.reserve(total);
+        m_record.reserve(std::max(m_record.capacity(), total * 8));
+    }
     if (!r.enter()) {
         return false;
     }

@@ -62,6 +62,7 @@ private:
     const FormField* findByKey(const QByteArray& key, const QByteArray& type, bool input) {
         if (m_byKey.isEmpty() && !m_fields.isEmpty()) {
             // Built once per document: a page of many fields would otherwise be searched once per element.
+            m_byKey.reserve(m_fields.size());
             for (int i = 0; i < m_fields.size(); ++i)
                 m_byKey[fieldKey(m_fields.at(i))].append(i);
         }
