@@ -9,9 +9,10 @@ class QTcpSocket;
 
 // A browser's WebSocket endpoint on this machine (a DevTools port the user opened with
 // --remote-debugging-port, Firefox's WebDriver BiDi port): the client side of the WebSocket
-// protocol (RFC 6455) over a plain TCP socket, text messages only, no extensions. The endpoints
-// are loopback ones, so there is no TLS: a TLS-capable socket would load the TLS backend and the
-// system's certificates, which cost each process of the tool some 10 ms before its first message.
+// protocol (RFC 6455) over a plain TCP socket, no extensions; it sends text messages and takes
+// text and binary ones alike. The endpoints are loopback ones, so there is no TLS: a TLS-capable
+// socket would load the TLS backend and the system's certificates, which cost each process of the
+// tool some 10 ms before its first message.
 class WebSocketTransport : public DevToolsTransport {
     Q_OBJECT
 public:
