@@ -85,7 +85,8 @@ bool WebSocketTransport::open(const QUrl& url, int timeoutMs, QString* error) {
         if (url.hasQuery()) {
             path += '?' + url.query(QUrl::FullyEncoded).toUtf8();
         }
-        m_socket->write("GET " + path + " HTTP/1.1\r\nHost: " + url.host().toUtf8() + ':' +
+        const QByteArray host = url.host().toUtf8(); // an IPv6 address goes in brackets
+        m_socket->write("GET " + path + " HTTP/1.1\r\nHost: " + (host.contains(':') ? '[' + host + ']' : host) + ':' +
                         QByteArray::number(url.port()) +
                         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
                         "\r\nSec-WebSocket-Version: 13\r\n\r\n");

@@ -41,8 +41,10 @@ QByteArray frame(int firstByte, const QByteArray& payload) {
 // The server's side: answers the handshake as told, then hands the socket to the test.
 class Server {
 public:
-    explicit Server(std::function<QByteArray(const QByteArray& key)> answer) : m_answer(std::move(answer)) {
-        m_server.listen(QHostAddress::LocalHost);
+    explicit Server(std::function<QByteArray(const QByteArray& key)> answer,
+                    const QHostAddress& address = QHostAddress::LocalHost)
+        : m_answer(std::move(answer)) {
+        m_server.listen(address);
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             m_peer = m_server.nextPendingConnection();
             QObject::connect(m_peer, &QTcpSocket::readyRead, [this] {
@@ -57,7 +59,13 @@ public:
             });
         });
     }
-    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/devtools/browser/x").arg(m_server.serverPort())); }
+    bool listening() const { return m_server.isListening(); }
+    QUrl url() const {
+        QUrl url(QStringLiteral("ws://host/devtools/browser/x"));
+        url.setHost(m_server.serverAddress().toString());
+        url.setPort(m_server.serverPort());
+        return url;
+    }
     QTcpSocket* peer() const { return m_peer; }
     QByteArray request() const { return m_request; }
     // The client's frames so far, unmasked: [opcode, payload].
@@ -162,6 +170,18 @@ TEST(WebSocketTransport, CarriesMessagesWholeWhateverTheFramesAndReadsAndAnswers
     });
     ASSERT_EQ(frames.size(), 5);
     EXPECT_EQ(frames[4].first, 0x8);
+}
+
+TEST(WebSocketTransport, NamesAnIPv6LoopbackHostInBracketsInTheHandshake) {
+    Server server(acceptingAnswer, QHostAddress::LocalHostIPv6);
+    if (!server.listening()) {
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    WebSocketTransport transport;
+    QString error;
+    ASSERT_TRUE(transport.open(server.url(), 5000, &error)) << error.toStdString();
+    EXPECT_TRUE(server.request().contains("\r\nHost: [::1]:" + QByteArray::number(server.url().port()) + "\r\n"))
+        << server.request().constData();
 }
 
 TEST(WebSocketTransport, RefusesAPeerThatDoesNotAnswerTheHandshakeAsAWebSocketEndpoint) {
