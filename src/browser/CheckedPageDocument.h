@@ -5,8 +5,11 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <memory>
+#include <numeric>
 
 class JsonArrayReader;
 
@@ -108,18 +111,27 @@ protected:
     // The script that carries out what is still queued and lets the helper forget this document,
     // for a backend's destructor to send without waiting; empty when there is nothing to send.
     QString farewellScript() const;
-    // Has order() put the frames in the page's order, and their documents (one per frame, in the same
-    // order) with them.
-    template <typename FrameDocument, typename Order>
-    static void orderFrames(QList<QString>* frames, QList<std::shared_ptr<FrameDocument>>* documents, Order order) {
-        QHash<QString, std::shared_ptr<FrameDocument>> byFrame;
-        for (qsizetype i = 0; i < frames->size(); ++i) {
-            byFrame.insert(frames->at(i), documents->at(i));
+    // Puts the frames in the page's order, and their documents (one per frame, in the same order)
+    // with them: places(frames) gives each frame's place in the page, -1 where it is not found (those
+    // go last, as they were); a list of another length leaves the order as it is.
+    template <typename FrameDocument, typename Places>
+    static void orderFrames(QList<QString>* frames, QList<std::shared_ptr<FrameDocument>>* documents, Places places) {
+        const QList<int> at = places(std::as_const(*frames));
+        if (at.size() != frames->size()) {
+            return;
         }
-        order(frames);
-        for (qsizetype i = 0; i < frames->size(); ++i) {
-            (*documents)[i] = byFrame.value(frames->at(i));
+        const auto key = [&at](qsizetype i) { return at[i] < 0 ? INT_MAX : at[i]; };
+        QList<qsizetype> order(frames->size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&key](qsizetype a, qsizetype b) { return key(a) < key(b); });
+        QList<QString> orderedFrames;
+        QList<std::shared_ptr<FrameDocument>> orderedDocuments;
+        for (qsizetype i : order) {
+            orderedFrames.append(frames->at(i));
+            orderedDocuments.append(documents->at(i));
         }
+        *frames = std::move(orderedFrames);
+        *documents = std::move(orderedDocuments);
     }
     // The name the helper keeps for this document's frame from its first read on, where the frame's
     // parent can look it up through the frame's window (see kPageHelperScript).

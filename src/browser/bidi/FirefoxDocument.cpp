@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -86,12 +85,9 @@ CheckedPageDocument::Outcome FirefoxDocument::finishInWorld(int started, QByteAr
     return Outcome::Answered;
 }
 
-void FirefoxDocument::orderFrames(QList<QString>* children) {
+QList<int> FirefoxDocument::framePlaces(const QList<QString>& children) {
     // The frame tree lists frames in the order they were created; the page's order is the order of
-    // their frame elements, whose windows name their contexts.
-    if (!m_frameWindows) {
-        m_frameWindows = postScript(kFrameWindowsScript, false, 1);
-    }
+    // their frame elements, whose windows name their contexts (asked for in startFrames()).
     const auto reply = m_tab->await(std::exchange(m_frameWindows, 0));
     const QJsonArray windows =
         reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toArray();
@@ -99,15 +95,11 @@ void FirefoxDocument::orderFrames(QList<QString>* children) {
     for (const QJsonValue& window : windows) {
         order.append(window.toObject().value(QStringLiteral("value")).toObject().value(kContext).toString());
     }
-    QList<std::pair<int, QString>> keyed;
-    for (const QString& child : std::as_const(*children)) {
-        const qsizetype position = order.indexOf(child);
-        keyed.append({position < 0 ? INT_MAX : int(position), child});
+    QList<int> places;
+    for (const QString& child : children) {
+        places.append(int(order.indexOf(child)));
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (qsizetype i = 0; i < keyed.size(); ++i) {
-        (*children)[i] = keyed[i].second;
-    }
+    return places;
 }
 
 void FirefoxDocument::startFrames() {
@@ -140,7 +132,7 @@ int FirefoxDocument::frameCount() {
         startFrames();
         if (m_frames.size() > 1) {
             CheckedPageDocument::orderFrames(&m_frames, &m_frameDocuments,
-                                             [this](QList<QString>* frames) { orderFrames(frames); });
+                                             [this](const QList<QString>& frames) { return framePlaces(frames); });
         }
     }
     return int(m_frames.size());

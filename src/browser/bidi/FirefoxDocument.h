@@ -30,7 +30,8 @@ protected:
 
 private:
     int postScript(const QString& source, bool awaitPromise, int objectDepth);
-    void orderFrames(QList<QString>* children);
+    // Each frame's place among the page's frame elements (see CheckedPageDocument::orderFrames).
+    QList<int> framePlaces(const QList<QString>& children);
 
     std::shared_ptr<FirefoxTab> m_tab;
     std::shared_ptr<BidiConnection> m_connection;

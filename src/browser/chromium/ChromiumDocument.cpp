@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -121,24 +120,14 @@ void ChromiumDocument::flushOtherDocuments() {
     m_tab->flushDocuments(this);
 }
 
-void ChromiumDocument::orderFrames(QList<QString>* children) {
+QList<int> ChromiumDocument::framePlaces(const QList<QString>& children) {
     // The frame tree lists frames in no order of the page's; the page's order is the order of their
-    // frame elements (those it cannot find go last).
+    // frame elements.
     QList<int> places;
-    if (!placeNamedFrames(*children, &places)) {
-        placeFramesByOwner(*children, &places);
+    if (!placeNamedFrames(children, &places)) {
+        placeFramesByOwner(children, &places);
     }
-    if (places.size() != children->size()) {
-        return;
-    }
-    QList<std::pair<int, QString>> keyed;
-    for (qsizetype i = 0; i < children->size(); ++i) {
-        keyed.append({places[i] < 0 ? INT_MAX : places[i], children->at(i)});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (qsizetype i = 0; i < keyed.size(); ++i) {
-        (*children)[i] = keyed[i].second;
-    }
+    return places;
 }
 
 bool ChromiumDocument::placeNamedFrames(const QList<QString>& children, QList<int>* places) {
@@ -251,7 +240,7 @@ int ChromiumDocument::frameCount() {
         startFrames();
         if (m_frames.size() > 1) {
             CheckedPageDocument::orderFrames(&m_frames, &m_frameDocuments,
-                                             [this](QList<QString>* frames) { orderFrames(frames); });
+                                             [this](const QList<QString>& frames) { return framePlaces(frames); });
         }
     }
     return int(m_frames.size());

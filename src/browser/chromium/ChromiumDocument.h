@@ -34,7 +34,8 @@ protected:
     bool sendAhead(const QString& source) override;
 
 private:
-    void orderFrames(QList<QString>* children);
+    // Each frame's place among the page's frame elements (see CheckedPageDocument::orderFrames).
+    QList<int> framePlaces(const QList<QString>& children);
     // Where the frames' own worlds named them: their owners' places, from one script of this
     // document's world; false when a frame's world cannot be looked into from here.
     bool placeNamedFrames(const QList<QString>& children, QList<int>* places);

@@ -145,7 +145,7 @@ bool ChromiumTab::readFrames() {
             }
         }
     }
-    // Children in the order the frame tree gives; documents put them into document order.
+    // Children in no order of the page's (the table is a hash); documents put them into page order.
     for (auto it = m_frames.begin(); it != m_frames.end(); ++it) {
         if (!it->parentId.isEmpty() && m_frames.contains(it->parentId) && it.key() != m_targetId) {
             m_frames[it->parentId].children.append(it.key());
