@@ -226,14 +226,15 @@ bool CheckedPageDocument::applyRead(JsonArrayReader& r) {
     return r.leave() && r.leave();
 }
 
-QString CheckedPageDocument::readExpression() const {
-    // Only the first read of a document comes this way: the page is to tell everything.
-    if (m_frameName.isEmpty()) {
-        return QStringLiteral("__bramblequill.read(%1, true)").arg(m_reader);
-    }
+QString CheckedPageDocument::readExpression(bool late) const {
+    // Only the first reads of a document come this way: the page is to tell everything.
     QString expression = QStringLiteral("__bramblequill.read(%1, true, ").arg(m_reader);
-    appendJsonString(expression, m_frameName);
-    return expression + QLatin1Char(')');
+    if (m_frameName.isEmpty()) {
+        expression += QStringLiteral("null");
+    } else {
+        appendJsonString(expression, m_frameName);
+    }
+    return expression + (late ? QStringLiteral(", true)") : QStringLiteral(")"));
 }
 
 void CheckedPageDocument::readAhead() {
@@ -241,28 +242,71 @@ void CheckedPageDocument::readAhead() {
         return;
     }
     flushOtherDocuments();
-    m_readAhead = startInWorld(scriptFor(readExpression(), false), false);
+    const bool late = scriptsAreCheap();
+    m_readAhead = startInWorld(scriptFor(readExpression(late), false), false);
+    if (late) {
+        m_lookAhead = startInWorld(scriptFor(QStringLiteral("__bramblequill.look()"), false), false);
+    }
 }
 
 bool CheckedPageDocument::ensureModel() {
-    if (m_modelKnown || m_dead) {
-        return m_modelKnown;
+    if (m_dead) {
+        return false;
+    }
+    if (!m_modelKnown) {
+        readAhead();
+        QByteArray answer;
+        // Read when the document's frame was found, or just now; what changed since, a run's checks see.
+        if (!m_readAhead || !answered(finishInWorld(std::exchange(m_readAhead, 0), &answer))) {
+            return false;
+        }
+        JsonArrayReader r(answer);
+        m_modelKnown = r.enter() && applyRead(r);
+    }
+    // A run sends nothing before the look has answered; anyone else gets an answer only once it has.
+    if (m_modelKnown && m_lookAhead && !m_inRun) {
+        settleLook();
+    }
+    return m_modelKnown;
+}
+
+bool CheckedPageDocument::settleLook() {
+    if (!m_lookAhead) {
+        return false;
     }
     QByteArray answer;
-    if (m_readAhead) {
-        // Read when the document's frame was found; what changed since, a run's checks see.
-        if (!answered(finishInWorld(std::exchange(m_readAhead, 0), &answer))) {
+    if (!answered(finishInWorld(std::exchange(m_lookAhead, 0), &answer))) {
+        if (m_dead) {
             return false;
         }
-    } else {
-        flushOtherDocuments();
-        if (!evaluate(readExpression(), &answer)) {
-            return false;
-        }
+    } else if (answer == "[0]") {
+        return false;
     }
-    JsonArrayReader r(answer);
-    m_modelKnown = r.enter() && applyRead(r);
-    return m_modelKnown;
+    // The page has open shadow trees, which the read passed over (or the look did not answer): the
+    // whole page is read again, with them.
+    flushOtherDocuments();
+    QByteArray full;
+    m_modelKnown = false;
+    if (evaluate(readExpression(false), &full)) {
+        JsonArrayReader r(full);
+        m_modelKnown = r.enter() && applyRead(r);
+    }
+    return true;
+}
+
+bool CheckedPageDocument::departOnMissedLook() {
+    if (!m_lookAhead || !settleLook()) {
+        return false;
+    }
+    // What the run read of the page was not the page: it goes again from the start, on the new read.
+    m_ops.clear();
+    m_replayEnd = m_carriedOut;
+    m_departed = true;
+    m_readItems.clear();
+    m_readOrder.clear();
+    m_collectionChecks.clear();
+    m_countNoted.fill(-1);
+    return true;
 }
 
 bool CheckedPageDocument::replayed(int what, int detail, Step* step) {
@@ -636,6 +680,9 @@ bool CheckedPageDocument::send() {
     if (m_ops.isEmpty() && !(m_inRun && m_checking)) {
         return !m_dead;
     }
+    if (m_inRun && departOnMissedLook()) {
+        return !m_dead;
+    }
     if (!ensureWorld()) {
         return false;
     }
@@ -687,7 +734,8 @@ bool CheckedPageDocument::takeRunAnswer(const QByteArray& answer) {
 
 bool CheckedPageDocument::endRunAhead(const QString& after, const QString& id) {
     m_holding = false;
-    if (!m_inRun || !m_checking || m_departed || m_dead || m_replayAt < m_replayEnd || !ensureWorld()) {
+    if (!m_inRun || !m_checking || m_departed || m_dead || m_replayAt < m_replayEnd || !ensureWorld() ||
+        departOnMissedLook()) {
         return false;
     }
     if (m_ops.isEmpty() && m_readOrder.isEmpty() && m_collectionChecks.isEmpty()) {
@@ -755,7 +803,7 @@ void CheckedPageDocument::beginRunAhead() {
 
 bool CheckedPageDocument::endRun() {
     m_holding = false;
-    if (!m_departed) {
+    if (!m_departed && !departOnMissedLook()) {
         flush();
     }
     if (m_departed && !m_dead && failure().isEmpty()) {

@@ -98,6 +98,10 @@ protected:
     // Sends source to the program's world without waiting, where the backend has the world carry out
     // scripts in the order sent; false where it cannot (source then goes along with the next script).
     virtual bool sendAhead(const QString& /*source*/) { return false; }
+    // Whether a script of its own costs the page little beyond its work: the first read then leaves
+    // the look for open shadow trees to a script behind it, which the page carries out while the
+    // program takes in the read. Where each script costs about as much as a read, it stays in the read.
+    virtual bool scriptsAreCheap() const { return false; }
     // Has the tab's other documents carry out what they have queued before this one reads.
     virtual void flushOtherDocuments() {}
 
@@ -138,6 +142,7 @@ protected:
     void nameFrame(const QString& name) { m_frameName = name; }
     // The read started by readAhead() and not yet taken, for a backend's destructor to let go of.
     int readUnderWay() const { return m_readAhead; }
+    int lookUnderWay() const { return m_lookAhead; }
     int runUnderWay() const { return m_runAhead; }
 
 private:
@@ -162,7 +167,14 @@ private:
     };
 
     bool ensureModel();
-    QString readExpression() const;
+    // The first read of the document; late, without the look for open shadow trees (see the helper).
+    QString readExpression(bool late) const;
+    // Takes the look's answer, and reads the whole page again when the read passed over shadow trees
+    // (true then).
+    bool settleLook();
+    // In a run, before its first script: when the look found what the read passed over, the run
+    // departs (true) and goes again on the new read.
+    bool departOnMissedLook();
     // The script that runs expression and answers its value as JSON text; the world must be open.
     QString scriptFor(const QString& expression, bool awaitPromise);
     // Forgets everything a run noted.
@@ -199,6 +211,7 @@ private:
 
     bool m_modelKnown = false;
     int m_readAhead = 0;                     // the first read, under way
+    int m_lookAhead = 0;                     // the look behind it, not yet taken
     QHash<int, Known> m_elements;            // by handle
     std::array<QList<int>, 4> m_collections; // handles by tag, in the page's order
     QList<PageOp> m_ops;

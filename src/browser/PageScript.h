@@ -21,8 +21,12 @@
 // the first time, and whenever fresh: a reader's first read, as another process may have used its
 // number before). read(t, fresh, frame) also keeps frame, the program's name for the document's
 // frame, as __bramblequill.frame, where a script of the parent's world can find it through the
-// frame's window. run(t, ops, checked) carries out [handle, code, argument, checks] in order (code 0
-// value, 1 checked, 2 selectedIndex, 3 click, -1 nothing: a check alone). With checked, before each
+// frame's window. read(t, fresh, frame, late) leaves out the look for open shadow trees, the read's
+// most costly part on a large page, and reads as if there were none; look() answers 1 when there are
+// some (and such a read was then wrong), else 0. The program has the look carried out while it works
+// on what the read answered.
+// run(t, ops, checked) carries out [handle, code, argument, checks] in order (code 0 value,
+// 1 checked, 2 selectedIndex, 3 click, -1 nothing: a check alone). With checked, before each
 // operation it makes sure that what the program read since the operation before still holds; at the
 // first that does not, it stops there and answers [its index, read()]. Otherwise it answers [-1] or,
 // unchecked, [-1, read()]. run(t, ops, true, after, id) first looks whether the run named after
@@ -214,13 +218,14 @@ inline constexpr const char* kPageHelperScript = R"JS(
     }
     return B.cols;
   };
-  B.read = (t, fresh, frame) => {
+  B.look = () => (hasShadow() ? 1 : 0);
+  B.read = (t, fresh, frame, late) => {
     if (frame) B.frame = frame;
     if (fresh) B.readers.delete(t);
     const belief = beliefOf(t);
     watch();
     B.live = tags.map((t) => document.getElementsByTagName(t));
-    B.shadow = hasShadow();
+    B.shadow = !late && hasShadow();
     B.cols = null;
     const cols = collections();
     counted();

@@ -29,6 +29,9 @@ FirefoxDocument::~FirefoxDocument() {
     if (readUnderWay()) {
         m_connection->forget(readUnderWay());
     }
+    if (lookUnderWay()) {
+        m_connection->forget(lookUnderWay());
+    }
     if (m_frameWindows) {
         m_connection->forget(m_frameWindows);
     }

@@ -54,6 +54,9 @@ ChromiumDocument::~ChromiumDocument() {
     if (readUnderWay()) {
         m_connection->forget(readUnderWay());
     }
+    if (lookUnderWay()) {
+        m_connection->forget(lookUnderWay());
+    }
     if (runUnderWay()) {
         m_connection->forget(runUnderWay());
     }

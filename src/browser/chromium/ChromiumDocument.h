@@ -32,6 +32,7 @@ protected:
     Outcome finishInWorld(int started, QByteArray* json) override;
     void flushOtherDocuments() override;
     bool sendAhead(const QString& source) override;
+    bool scriptsAreCheap() const override { return true; }
 
 private:
     // Each frame's place among the page's frame elements (see CheckedPageDocument::orderFrames).
