@@ -27,6 +27,8 @@ public:
     bool readNull();        // true, and consumed, only when the next value is null
     bool skipValue();
     bool ok() const { return m_ok; }
+    // How far into the text the reader has come.
+    qsizetype position() const { return m_at; }
 
 private:
     void skipSeparators();

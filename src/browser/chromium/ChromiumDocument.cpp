@@ -17,6 +17,10 @@ const QString kWorldName = QString::fromLatin1(kPageWorldName);
 // The JSON text a helper call answered with (it packs its value with JSON.stringify); false when
 // the script failed.
 bool answerText(const DevToolsConnection::Reply& reply, QByteArray* text) {
+    if (reply.ok && !reply.stringAnswer.isNull()) {
+        *text = reply.stringAnswer;
+        return true;
+    }
     const QJsonValue value = reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
     if (!reply.ok || reply.result.contains(QStringLiteral("exceptionDetails")) || !value.isString()) {
         return false;

@@ -84,6 +84,10 @@ void CommandConnection::close() {
 }
 
 void CommandConnection::receive(const QByteArray& message) {
+    if (std::optional<Answer> answer = readAtOnce(message)) {
+        take(std::move(*answer));
+        return;
+    }
     QJsonParseError parseError;
     const QJsonObject object = QJsonDocument::fromJson(message, &parseError).object();
     if (parseError.error != QJsonParseError::NoError) {

@@ -26,6 +26,9 @@ public:
         QJsonObject result;
         QString error;   // the browser's error (a code or its message), or why no reply came
         QString message; // the browser's words for the error, where the protocol sends them apart
+        // A script's answer that was a string, as UTF-8, where the protocol took it straight from the
+        // message (readAtOnce()); it is in result too.
+        QByteArray stringAnswer;
     };
 
     ~CommandConnection() override;
@@ -65,6 +68,9 @@ protected:
     // Reads one message the browser sent: an answer to a command comes back; an event is handled
     // here (emitted) and, like anything else, gives nothing.
     virtual std::optional<Answer> read(const QJsonObject& message) = 0;
+    // Reads an answer whose shape the protocol knows at a glance without making a tree of the whole
+    // message first; nothing when the message has another shape (read() then has it).
+    virtual std::optional<Answer> readAtOnce(const QByteArray& /*message*/) { return std::nullopt; }
 
 private:
     void receive(const QByteArray& message);

@@ -22,4 +22,7 @@ signals:
 
 protected:
     std::optional<Answer> read(const QJsonObject& message) override;
+    // A script's long string answer (a read of a large page): a general JSON parser takes longer over
+    // its escaped quotes than the page took to write them.
+    std::optional<Answer> readAtOnce(const QByteArray& message) override;
 };
