@@ -9,22 +9,24 @@ bool isSeparator(char c) {
     return c == ',' || c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-void appendUtf8(QByteArray* out, char32_t c) {
+// Writes c at w; the next place to write is returned.
+char* putUtf8(char* w, char32_t c) {
     if (c < 0x80) {
-        out->append(char(c));
+        *w++ = char(c);
     } else if (c < 0x800) {
-        out->append(char(0xC0 | (c >> 6)));
-        out->append(char(0x80 | (c & 0x3F)));
+        *w++ = char(0xC0 | (c >> 6));
+        *w++ = char(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out->append(char(0xE0 | (c >> 12)));
-        out->append(char(0x80 | ((c >> 6) & 0x3F)));
-        out->append(char(0x80 | (c & 0x3F)));
+        *w++ = char(0xE0 | (c >> 12));
+        *w++ = char(0x80 | ((c >> 6) & 0x3F));
+        *w++ = char(0x80 | (c & 0x3F));
     } else {
-        out->append(char(0xF0 | (c >> 18)));
-        out->append(char(0x80 | ((c >> 12) & 0x3F)));
-        out->append(char(0x80 | ((c >> 6) & 0x3F)));
-        out->append(char(0x80 | (c & 0x3F)));
+        *w++ = char(0xF0 | (c >> 18));
+        *w++ = char(0x80 | ((c >> 12) & 0x3F));
+        *w++ = char(0x80 | ((c >> 6) & 0x3F));
+        *w++ = char(0x80 | (c & 0x3F));
     }
+    return w;
 }
 
 } // namespace
@@ -78,53 +80,74 @@ bool JsonArrayReader::readString(QByteArray* out) {
         return fail();
     }
     ++m_at;
-    out->clear();
-    qsizetype run = m_at; // the start of the bytes copied as they are
-    while (m_at < m_text.size()) {
-        const char c = m_text[m_at];
-        if (c == '"') {
-            out->append(m_text.data() + run, m_at - run);
-            ++m_at;
-            return true;
+    // The closing quote first: no escape makes a string longer, so its bytes go into one buffer that
+    // never grows on the way (a script's answer of JSON text, inside a string, has an escape at
+    // every other quote).
+    qsizetype end = m_at;
+    bool escaped = false;
+    for (;; ++end) {
+        end = m_text.indexOf('"', end);
+        if (end < 0) {
+            return fail();
         }
+        qsizetype backslashes = 0;
+        while (end - backslashes > m_at && m_text[end - backslashes - 1] == '\\') {
+            ++backslashes;
+        }
+        escaped = escaped || backslashes > 0;
+        if (backslashes % 2 == 0) {
+            break;
+        }
+    }
+    if (!escaped && m_text.sliced(m_at, end - m_at).indexOf('\\') < 0) {
+        *out = QByteArray(m_text.data() + m_at, end - m_at);
+        m_at = end + 1;
+        return true;
+    }
+    out->resize(end - m_at);
+    char* const begin = out->data();
+    char* w = begin;
+    while (m_at < end) {
+        const char c = m_text[m_at++];
         if (c != '\\') {
-            ++m_at;
+            *w++ = c;
             continue;
         }
-        out->append(m_text.data() + run, m_at - run);
-        if (++m_at >= m_text.size()) {
-            break;
+        if (m_at >= end) {
+            return fail();
         }
-        const char escaped = m_text[m_at++];
-        switch (escaped) {
+        switch (m_text[m_at++]) {
         case '"':
+            *w++ = '"';
+            break;
         case '\\':
+            *w++ = '\\';
+            break;
         case '/':
-            out->append(escaped);
+            *w++ = '/';
             break;
         case 'b':
-            out->append('\b');
+            *w++ = '\b';
             break;
         case 'f':
-            out->append('\f');
+            *w++ = '\f';
             break;
         case 'n':
-            out->append('\n');
+            *w++ = '\n';
             break;
         case 'r':
-            out->append('\r');
+            *w++ = '\r';
             break;
         case 't':
-            out->append('\t');
+            *w++ = '\t';
             break;
         case 'u': {
             char16_t unit = 0;
-            if (!readCodeUnit(&unit)) {
-                return false;
+            if (m_at + 4 > end || !readCodeUnit(&unit)) {
+                return fail();
             }
             char32_t code = unit;
-            if (QChar::isHighSurrogate(unit) && m_at + 6 <= m_text.size() && m_text[m_at] == '\\' &&
-                m_text[m_at + 1] == 'u') {
+            if (QChar::isHighSurrogate(unit) && m_at + 6 <= end && m_text[m_at] == '\\' && m_text[m_at + 1] == 'u') {
                 const qsizetype back = m_at;
                 m_at += 2;
                 char16_t low = 0;
@@ -137,15 +160,16 @@ bool JsonArrayReader::readString(QByteArray* out) {
             }
             // A surrogate left alone is not a character: it reads as the replacement character,
             // as it does everywhere else in the program.
-            appendUtf8(out, QChar::isSurrogate(code) ? char32_t(0xFFFD) : code);
+            w = putUtf8(w, QChar::isSurrogate(code) ? char32_t(0xFFFD) : code);
             break;
         }
         default:
             return fail();
         }
-        run = m_at;
     }
-    return fail();
+    out->truncate(w - begin);
+    m_at = end + 1;
+    return true;
 }
 
 bool JsonArrayReader::readInt(int* out) {
