@@ -260,8 +260,7 @@ bool CheckedPageDocument::ensureModel() {
         if (!m_readAhead || !answered(finishInWorld(std::exchange(m_readAhead, 0), &answer))) {
             return false;
         }
-        JsonArrayReader r(answer);
-        m_modelKnown = r.enter() && applyRead(r);
+        m_modelKnown = takeFirstRead(answer);
     }
     // A run sends nothing before the look has answered; anyone else gets an answer only once it has.
     if (m_modelKnown && m_lookAhead && !m_inRun) {
@@ -286,12 +285,14 @@ bool CheckedPageDocument::settleLook() {
     // whole page is read again, with them.
     flushOtherDocuments();
     QByteArray full;
-    m_modelKnown = false;
-    if (evaluate(readExpression(false), &full)) {
-        JsonArrayReader r(full);
-        m_modelKnown = r.enter() && applyRead(r);
-    }
+    m_modelKnown = evaluate(readExpression(false), &full) && takeFirstRead(full);
     return true;
+}
+
+bool CheckedPageDocument::takeFirstRead(const QByteArray& answer) {
+    // [read()]
+    JsonArrayReader r(answer);
+    return r.enter() && applyRead(r);
 }
 
 bool CheckedPageDocument::departOnMissedLook() {

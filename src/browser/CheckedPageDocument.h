@@ -140,10 +140,17 @@ protected:
     // The name the helper keeps for this document's frame from its first read on, where the frame's
     // parent can look it up through the frame's window (see kPageHelperScript).
     void nameFrame(const QString& name) { m_frameName = name; }
-    // The read started by readAhead() and not yet taken, for a backend's destructor to let go of.
-    int readUnderWay() const { return m_readAhead; }
-    int lookUnderWay() const { return m_lookAhead; }
-    int runUnderWay() const { return m_runAhead; }
+    // The scripts started and not yet taken (the first read, the look behind it, a run ahead), for a
+    // backend's destructor to let go of.
+    QList<int> scriptsUnderWay() const {
+        QList<int> started;
+        for (int id : {m_readAhead, m_lookAhead, m_runAhead}) {
+            if (id) {
+                started.append(id);
+            }
+        }
+        return started;
+    }
 
 private:
     struct PageOp {
@@ -167,6 +174,8 @@ private:
     };
 
     bool ensureModel();
+    // Takes in the answer to a first read; false when it is not one.
+    bool takeFirstRead(const QByteArray& answer);
     // The first read of the document; late, without the look for open shadow trees (see the helper).
     QString readExpression(bool late) const;
     // Takes the look's answer, and reads the whole page again when the read passed over shadow trees

@@ -26,11 +26,8 @@ FirefoxDocument::~FirefoxDocument() {
     if (!farewell.isEmpty() && m_connection->isOpen()) {
         m_connection->forget(postScript(farewell, false, 0));
     }
-    if (readUnderWay()) {
-        m_connection->forget(readUnderWay());
-    }
-    if (lookUnderWay()) {
-        m_connection->forget(lookUnderWay());
+    for (int started : scriptsUnderWay()) {
+        m_connection->forget(started);
     }
     if (m_frameWindows) {
         m_connection->forget(m_frameWindows);

@@ -68,7 +68,7 @@ BidiConnection::Reply FirefoxTab::await(int id) {
         // user is told at once rather than after its script has run beside the dialog.
         if (!failure().isEmpty()) {
             m_connection->forget(id);
-            return BidiConnection::Reply{false, {}, failure(), {}, {}};
+            return BidiConnection::Reply::failed(failure());
         }
         // Slices of a tenth of a second, so that a dialog or a closed tab is seen in time.
         if (m_connection->ready(id, 100)) {
@@ -79,7 +79,7 @@ BidiConnection::Reply FirefoxTab::await(int id) {
         } else if (clock.elapsed() >= BidiConnection::kDefaultTimeoutMs) {
             m_connection->forget(id);
             m_timedOut = true;
-            return BidiConnection::Reply{false, {}, failure(), {}, {}};
+            return BidiConnection::Reply::failed(failure());
         }
     }
 }

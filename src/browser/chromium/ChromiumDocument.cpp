@@ -55,14 +55,8 @@ ChromiumDocument::~ChromiumDocument() {
     if (m_pendingWorld) {
         m_connection->forget(m_pendingWorld);
     }
-    if (readUnderWay()) {
-        m_connection->forget(readUnderWay());
-    }
-    if (lookUnderWay()) {
-        m_connection->forget(lookUnderWay());
-    }
-    if (runUnderWay()) {
-        m_connection->forget(runUnderWay());
+    for (int started : scriptsUnderWay()) {
+        m_connection->forget(started);
     }
     if (m_frameNames) {
         m_connection->forget(m_frameNames);

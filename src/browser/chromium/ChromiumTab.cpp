@@ -282,14 +282,14 @@ DevToolsConnection::Reply ChromiumTab::await(int id) {
         }
         if (!failure().isEmpty()) {
             m_connection->forget(id);
-            return DevToolsConnection::Reply{false, {}, failure(), {}, {}};
+            return DevToolsConnection::Reply::failed(failure());
         }
         if (m_dialogsOpen > 0) {
             clock.restart(); // the user is answering the page
         } else if (clock.elapsed() >= DevToolsConnection::kDefaultTimeoutMs) {
             m_connection->forget(id);
             m_timedOut = true;
-            return DevToolsConnection::Reply{false, {}, failure(), {}, {}};
+            return DevToolsConnection::Reply::failed(failure());
         }
     }
 }

@@ -26,9 +26,7 @@ bool CommandConnection::isOpen() const {
 int CommandConnection::send(const QString& method, QJsonObject message) {
     const int id = m_nextId++;
     if (!isOpen()) {
-        Reply reply;
-        reply.error = m_closeReason.isEmpty() ? QStringLiteral("not connected") : m_closeReason;
-        m_replies.insert(id, reply);
+        m_replies.insert(id, Reply::failed(m_closeReason.isEmpty() ? QStringLiteral("not connected") : m_closeReason));
         return id;
     }
     m_awaited.insert(id, true);
@@ -65,9 +63,7 @@ CommandConnection::Reply CommandConnection::wait(int id, int timeoutMs) {
     if (m_replies.contains(id)) {
         return m_replies.take(id);
     }
-    Reply reply;
-    reply.error = !arrived || isOpen() ? QStringLiteral("the browser did not answer in time") : m_closeReason;
-    return reply;
+    return Reply::failed(!arrived || isOpen() ? QStringLiteral("the browser did not answer in time") : m_closeReason);
 }
 
 void CommandConnection::forget(int id) {

@@ -29,6 +29,12 @@ public:
         // A script's answer that was a string, as UTF-8, where the protocol took it straight from the
         // message (readAtOnce()); it is in result too.
         QByteArray stringAnswer;
+
+        static Reply failed(QString error) {
+            Reply reply;
+            reply.error = std::move(error);
+            return reply;
+        }
     };
 
     ~CommandConnection() override;
