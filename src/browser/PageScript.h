@@ -314,22 +314,26 @@ inline constexpr const char* kPageHelperScript = R"JS(
   };
   // A run sent before the one ahead of it had answered names that one (after) and itself (id): it
   // carries out nothing unless the run ahead, in this document or in another of the page's, has
-  // already carried out all of its own, so runs keep the order of a fill that waits for each. A frame
-  // of another origin cannot be looked into: a run behind one is left for the program to send again.
-  B.ran = new Set();
+  // already carried out all of its own, so runs keep the order of a fill that waits for each. A run
+  // carried out whole says so with a listener on its window that cancels an event named after it:
+  // events reach the listeners of every world, where the worlds' own objects do not (Firefox keeps
+  // each sandbox's properties, even those set on a window, from every other), and nobody else knows
+  // the name. A frame of another origin cannot be looked into: a run behind one is left for the
+  // program to send again.
+  const ranEvent = (id) => 'bramblequill-ran-' + id;
   const ranAnywhere = (id) => {
-    const seen = (w) => {
+    const asked = (w) => {
       try {
-        const other = w.__bramblequill;
-        if (other && other.ran && other.ran.has(id)) return true;
+        if (!w.dispatchEvent(new Event(ranEvent(id), {cancelable: true}))) return true;
       } catch (err) {}
       let n = 0;
       try { n = w.frames.length; } catch (err) {}
-      for (let i = 0; i < n; ++i) if (seen(w.frames[i])) return true;
+      for (let i = 0; i < n; ++i) if (asked(w.frames[i])) return true;
       return false;
     };
-    return B.ran.has(id) || seen(top);
+    return asked(top);
   };
+  const sayRan = (id) => window.addEventListener(ranEvent(id), (ev) => ev.preventDefault());
   B.run = async (t, ops, checked, after, id) => {
     if (after && !ranAnywhere(after)) return [-2, B.read(t)];
     const belief = beliefOf(t);
@@ -342,7 +346,7 @@ inline constexpr const char* kPageHelperScript = R"JS(
       // the next check, as it would be before the next command.
       await null;
     }
-    if (id) B.ran.add(id);
+    if (id) sayRan(id);
     return checked ? [-1] : [-1, B.read(t)];
   };
   return true;

@@ -54,6 +54,12 @@ bool FirefoxDocument::openWorld() {
     return m_tab->hasContext(m_context);
 }
 
+QString FirefoxDocument::runAheadKey() {
+    // Frames of one origin share one process, which carries out their scripts in the order sent,
+    // and can see into one another; a run goes ahead only of runs in documents of its own origin.
+    return m_tab->contextOrigin(m_context);
+}
+
 QString FirefoxDocument::failure() {
     const QString tab = m_tab->failure();
     return tab.isEmpty() ? goneReason() : tab;

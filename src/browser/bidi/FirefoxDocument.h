@@ -19,6 +19,7 @@ public:
     int frameCount() override;
     DocumentPtr frameDocument(int index) override;
     QString failure() override;
+    QString runAheadKey() override;
     // Starts, without waiting, the first reads of the frames, and of their own frames.
     void startFrames();
 

@@ -7,9 +7,21 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrl>
 
 namespace {
 const QString kContext = QStringLiteral("context");
+// The origin of a document's address (scheme, host and port); empty for one with no origin of its
+// own, as about:blank, about:srcdoc or data: documents have.
+QString originOf(const QString& url) {
+    const QUrl parsed(url);
+    if (parsed.host().isEmpty()) {
+        return {};
+    }
+    return parsed.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString();
+}
+
 } // namespace
 
 FirefoxTab::FirefoxTab(std::shared_ptr<FirefoxBrowser> browser, QString context)
@@ -94,6 +106,7 @@ bool FirefoxTab::readFrames() {
         return false;
     }
     m_children.clear();
+    m_origins.clear();
     QList<QJsonObject> stack;
     for (const QJsonValue& info : tree.result.value(QStringLiteral("contexts")).toArray()) {
         stack.append(info.toObject());
@@ -104,6 +117,7 @@ bool FirefoxTab::readFrames() {
         if (context == m_context) {
             m_clientWindow = info.value(QStringLiteral("clientWindow")).toString();
         }
+        m_origins.insert(context, originOf(info.value(QStringLiteral("url")).toString()));
         QList<QString>& children = m_children[context];
         for (const QJsonValue& child : info.value(QStringLiteral("children")).toArray()) {
             const QJsonObject childInfo = child.toObject();

@@ -40,6 +40,9 @@ public:
     // The frames directly below a context, as the frame tree last read lists them.
     QList<QString> frameChildren(const QString& context) const { return m_children.value(context); }
     bool hasContext(const QString& context) const { return m_children.contains(context); }
+    // The origin of the document a context showed when the frames were last read; empty when it has
+    // none of its own (a blank or script-made document).
+    QString contextOrigin(const QString& context) const { return m_origins.value(context); }
 
     // Every queued write of every document of this tab is carried out (frames share a page).
     void flushDocuments(FirefoxDocument* except);
@@ -59,6 +62,7 @@ private:
     std::shared_ptr<BidiConnection> m_connection;
     QString m_context;
     QHash<QString, QList<QString>> m_children; // every context of the tab -> its frames
+    QHash<QString, QString> m_origins;
     QString m_clientWindow;
     QList<std::weak_ptr<FirefoxDocument>> m_documents;
     PageDialogs m_dialogs = PageDialogs::WaitForUser;
