@@ -143,9 +143,9 @@ QString CheckedPageDocument::scriptFor(const QString& expression, bool awaitProm
     // The helper goes first: on its own where the backend can send it ahead, in the same text in every
     // frame so that the browser compiles it once for them all; else along with the script.
     if (!m_helperInstalled && !m_helperSent) {
-        m_helperSent = sendAhead(QString::fromUtf8(kPageHelperScript));
+        m_helperSent = sendAhead(PageHelperSource());
         if (!m_helperSent) {
-            source = QStringLiteral("(") + QString::fromUtf8(kPageHelperScript) + QStringLiteral("), ") + source;
+            source = QStringLiteral("(") + PageHelperSource() + QStringLiteral("), ") + source;
         }
     }
     return source;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // The helper a backend installs once in the program's own world of every frame it touches (an
 // isolated world, a sandbox). Scripts of that world see the page's elements but none of the page's
 // own script objects, so writes go through the browser's native property setters even when a page
@@ -352,3 +354,6 @@ inline constexpr const char* kPageHelperScript = R"JS(
   return true;
 })()
 )JS";
+
+// The helper as it goes to the page: the same script without its comments.
+const QString& PageHelperSource();

@@ -48,7 +48,7 @@ std::shared_ptr<FirefoxBrowser> FirefoxBrowser::create(std::shared_ptr<BidiConne
     // key would otherwise wait for; documents already open get it with the first script.
     connection->forget(connection->post(
         QStringLiteral("script.addPreloadScript"),
-        {{QStringLiteral("functionDeclaration"), QStringLiteral("() => ") + QString::fromLatin1(kPageHelperScript)},
+        {{QStringLiteral("functionDeclaration"), QStringLiteral("() => ") + PageHelperSource()},
          {QStringLiteral("sandbox"), QString::fromLatin1(kPageWorldName)}}));
     return browser;
 }

@@ -125,7 +125,7 @@ void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params, 
             m_connection->forget(m_connection->post(
                 QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
                 {{QStringLiteral("source"), QString::fromLatin1(kFocusRecorderScript) + QStringLiteral(";\n") +
-                                                QString::fromLatin1(kPageHelperScript)},
+                                                PageHelperSource()},
                  {QStringLiteral("worldName"), QString::fromLatin1(kPageWorldName)},
                  {QStringLiteral("runImmediately"), true}},
                 session));
