@@ -16,15 +16,22 @@ std::shared_ptr<ChromiumBrowser> ChromiumBrowser::create(std::shared_ptr<DevTool
                                                          std::unique_ptr<BrowserProcess> process, QString* error) {
     std::shared_ptr<ChromiumBrowser> browser(new ChromiumBrowser(std::move(connection), std::move(process)));
     DevToolsConnection* c = browser->m_connection.get();
-    const auto version = c->call(QStringLiteral("Browser.getVersion"));
+    // Asked all at once: a tool's command makes this connection afresh each time.
+    const int versionAsked = c->post(QStringLiteral("Browser.getVersion"));
+    const int processesAsked = c->post(QStringLiteral("SystemInfo.getProcessInfo"));
+    QObject::connect(c, &DevToolsConnection::event, browser.get(), &ChromiumBrowser::onEvent);
+    const int attachAsked = browser->recordFocusInEveryPage();
+    const auto version = c->wait(versionAsked);
     if (!version.ok) {
+        c->forget(processesAsked);
+        c->forget(attachAsked);
         if (error) {
             *error = version.error;
         }
         return nullptr;
     }
     browser->m_version = version.result.value(QStringLiteral("product")).toString();
-    const auto info = c->call(QStringLiteral("SystemInfo.getProcessInfo"));
+    const auto info = c->wait(processesAsked);
     for (const QJsonValue& p : info.result.value(QStringLiteral("processInfo")).toArray()) {
         if (p.toObject().value(QStringLiteral("type")).toString() == QLatin1String("browser")) {
             browser->m_pid = qint64(p.toObject().value(QStringLiteral("id")).toDouble());
@@ -33,8 +40,7 @@ std::shared_ptr<ChromiumBrowser> ChromiumBrowser::create(std::shared_ptr<DevTool
     if (browser->m_pid == 0 && browser->m_process) {
         browser->m_pid = browser->m_process->pid();
     }
-    QObject::connect(c, &DevToolsConnection::event, browser.get(), &ChromiumBrowser::onEvent);
-    browser->recordFocusInEveryPage();
+    c->wait(attachAsked);
     return browser;
 }
 
@@ -94,15 +100,16 @@ void ChromiumBrowser::removeSession(const QString& sessionId) {
     m_sessions.remove(sessionId);
 }
 
-void ChromiumBrowser::recordFocusInEveryPage() {
+int ChromiumBrowser::recordFocusInEveryPage() {
     // The browser attaches a session of ours to each page, those open now (before it answers) and
     // those opened later; the recorder goes in as each attaches (onEvent). Without an answer (a
     // browser that does not know the filter) pages simply have no recorded focus.
     const QJsonObject pagesOnly{{QStringLiteral("type"), QStringLiteral("page")}};
-    m_connection->call(QStringLiteral("Target.setAutoAttach"), {{QStringLiteral("autoAttach"), true},
-                                                                {QStringLiteral("waitForDebuggerOnStart"), false},
-                                                                {QStringLiteral("flatten"), true},
-                                                                {QStringLiteral("filter"), QJsonArray{pagesOnly}}});
+    return m_connection->post(QStringLiteral("Target.setAutoAttach"),
+                              {{QStringLiteral("autoAttach"), true},
+                               {QStringLiteral("waitForDebuggerOnStart"), false},
+                               {QStringLiteral("flatten"), true},
+                               {QStringLiteral("filter"), QJsonArray{pagesOnly}}});
 }
 
 QString ChromiumBrowser::focusSession(const QString& targetId) const {
@@ -122,13 +129,13 @@ void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params, 
             m_focusSessions[info.value(QStringLiteral("targetId")).toString()].append(session);
             // New-document scripts run only where the page domain is enabled.
             m_connection->forget(m_connection->post(QStringLiteral("Page.enable"), {}, session));
-            m_connection->forget(m_connection->post(
-                QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
-                {{QStringLiteral("source"), QString::fromLatin1(kFocusRecorderScript) + QStringLiteral(";\n") +
-                                                PageHelperSource()},
-                 {QStringLiteral("worldName"), QString::fromLatin1(kPageWorldName)},
-                 {QStringLiteral("runImmediately"), true}},
-                session));
+            m_connection->forget(
+                m_connection->post(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
+                                   {{QStringLiteral("source"), QString::fromLatin1(kFocusRecorderScript) +
+                                                                   QStringLiteral(";\n") + PageHelperSource()},
+                                    {QStringLiteral("worldName"), QString::fromLatin1(kPageWorldName)},
+                                    {QStringLiteral("runImmediately"), true}},
+                                   session));
         }
     } else if (sessionId.isEmpty() && method == QLatin1String("Target.detachedFromTarget")) {
         const QString session = params.value(QStringLiteral("sessionId")).toString();

@@ -45,8 +45,9 @@ public:
 private:
     ChromiumBrowser(std::shared_ptr<DevToolsConnection> connection, std::unique_ptr<BrowserProcess> process);
     void onEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
-    // Every page of the browser, now and later, records when it had the focus.
-    void recordFocusInEveryPage();
+    // Every page of the browser, now and later, records when it had the focus; answers the id of the
+    // command that asks for it.
+    int recordFocusInEveryPage();
     std::shared_ptr<ChromiumTab> tabFor(const QString& targetId);
 
     std::shared_ptr<DevToolsConnection> m_connection;
