@@ -142,7 +142,9 @@ QString CheckedPageDocument::scriptFor(const QString& expression, bool awaitProm
                          : QStringLiteral("JSON.stringify([") + expression + QStringLiteral("])");
     // The helper goes first: on its own where the backend can send it ahead, in the same text in every
     // frame so that the browser compiles it once for them all; else along with the script.
-    if (!m_helperInstalled && !m_helperSent) {
+    if (!m_helperInstalled && !m_helperSent && !m_helperDoubted && helperInPlace()) {
+        m_helperAssumed = true;
+    } else if (!m_helperInstalled && !m_helperSent) {
         m_helperSent = sendAhead(PageHelperSource());
         if (!m_helperSent) {
             source = QStringLiteral("(") + PageHelperSource() + QStringLiteral("), ") + source;
@@ -257,7 +259,11 @@ bool CheckedPageDocument::ensureModel() {
         readAhead();
         QByteArray answer;
         // Read when the document's frame was found, or just now; what changed since, a run's checks see.
-        if (!m_readAhead || !answered(finishInWorld(std::exchange(m_readAhead, 0), &answer))) {
+        if (!m_readAhead) {
+            return false;
+        }
+        const Outcome outcome = finishInWorld(std::exchange(m_readAhead, 0), &answer);
+        if (!answered(outcome) && !readAgainWithHelper(outcome, &answer)) {
             return false;
         }
         m_modelKnown = takeFirstRead(answer);
@@ -287,6 +293,15 @@ bool CheckedPageDocument::settleLook() {
     QByteArray full;
     m_modelKnown = evaluate(readExpression(false), &full) && takeFirstRead(full);
     return true;
+}
+
+bool CheckedPageDocument::readAgainWithHelper(Outcome outcome, QByteArray* answer) {
+    if (outcome != Outcome::Failed || !m_helperAssumed || m_helperInstalled) {
+        return false;
+    }
+    m_helperDoubted = true;
+    flushOtherDocuments();
+    return evaluate(readExpression(false), answer);
 }
 
 bool CheckedPageDocument::takeFirstRead(const QByteArray& answer) {

@@ -104,6 +104,10 @@ protected:
     virtual bool scriptsAreCheap() const { return false; }
     // Has the tab's other documents carry out what they have queued before this one reads.
     virtual void flushOtherDocuments() {}
+    // Whether the helper is known to be in the program's world already (put there as the document
+    // started), so that the first script need not carry it. A first read that fails then goes again
+    // with the helper, in case it was not there after all.
+    virtual bool helperInPlace() const { return false; }
 
     // Runs expression in the program's world; *answer is the JSON text of [its value]. The helper
     // goes along with the first script.
@@ -176,6 +180,9 @@ private:
     bool ensureModel();
     // Takes in the answer to a first read; false when it is not one.
     bool takeFirstRead(const QByteArray& answer);
+    // After a first read sent without the helper failed: reads again with the helper (false when
+    // the helper was not the reason, or the read fails again).
+    bool readAgainWithHelper(Outcome outcome, QByteArray* answer);
     // The first read of the document; late, without the look for open shadow trees (see the helper).
     QString readExpression(bool late) const;
     // Takes the look's answer, and reads the whole page again when the read passed over shadow trees
@@ -215,7 +222,9 @@ private:
     int m_reader = 0; // this document's beliefs in the helper
     QString m_frameName;
     bool m_helperInstalled = false;
-    bool m_helperSent = false; // on its own, ahead of the script that needs it
+    bool m_helperSent = false;    // on its own, ahead of the script that needs it
+    bool m_helperAssumed = false; // scripts went without it, as helperInPlace() said
+    bool m_helperDoubted = false; // a first read without it failed: it goes along from then on
     bool m_dead = false;
 
     bool m_modelKnown = false;

@@ -65,6 +65,10 @@ QString FirefoxDocument::failure() {
     return tab.isEmpty() ? goneReason() : tab;
 }
 
+bool FirefoxDocument::helperInPlace() const {
+    return m_tab->hasHelper(m_context);
+}
+
 void FirefoxDocument::flushOtherDocuments() {
     m_tab->flushDocuments(this);
 }

@@ -28,6 +28,7 @@ protected:
     int startInWorld(const QString& source, bool awaitPromise) override;
     Outcome finishInWorld(int started, QByteArray* json) override;
     void flushOtherDocuments() override;
+    bool helperInPlace() const override;
 
 private:
     int postScript(const QString& source, bool awaitPromise, int objectDepth);

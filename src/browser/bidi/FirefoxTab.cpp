@@ -97,8 +97,19 @@ BidiConnection::Reply FirefoxTab::await(int id) {
 }
 
 bool FirefoxTab::readFrames() {
+    // Asked along with the tree: which documents have the program's sandbox already.
+    const int realmsAsked =
+        m_connection->post(QStringLiteral("script.getRealms"), {{QStringLiteral("type"), QStringLiteral("window")}});
     const auto tree =
         m_connection->call(QStringLiteral("browsingContext.getTree"), {{QStringLiteral("root"), m_context}});
+    const auto realms = m_connection->wait(realmsAsked);
+    m_helperContexts.clear();
+    for (const QJsonValue& realm : realms.result.value(QStringLiteral("realms")).toArray()) {
+        const QJsonObject info = realm.toObject();
+        if (info.value(QStringLiteral("sandbox")).toString() == QLatin1String(kPageWorldName)) {
+            m_helperContexts.insert(info.value(kContext).toString());
+        }
+    }
     if (!tree.ok) {
         if (tree.error == QLatin1String("no such frame")) {
             m_closed = true;

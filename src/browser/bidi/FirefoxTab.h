@@ -43,6 +43,10 @@ public:
     // The origin of the document a context showed when the frames were last read; empty when it has
     // none of its own (a blank or script-made document).
     QString contextOrigin(const QString& context) const { return m_origins.value(context); }
+    // Whether the program's sandbox was in the context's document when the frames were last read:
+    // the preload script makes it with the helper in it as each document starts, and the first
+    // script in a document made before the session carries the helper along.
+    bool hasHelper(const QString& context) const { return m_helperContexts.contains(context); }
 
     // Every queued write of every document of this tab is carried out (frames share a page).
     void flushDocuments(FirefoxDocument* except);
@@ -63,6 +67,7 @@ private:
     QString m_context;
     QHash<QString, QList<QString>> m_children; // every context of the tab -> its frames
     QHash<QString, QString> m_origins;
+    QSet<QString> m_helperContexts;
     QString m_clientWindow;
     QList<std::weak_ptr<FirefoxDocument>> m_documents;
     PageDialogs m_dialogs = PageDialogs::WaitForUser;

@@ -2,12 +2,15 @@
 #include "FirefoxBrowserSet.h"
 
 #include "CaptureDocument.h"
+#include "FirefoxTab.h"
 #include "LiveBackend.h"
+#include "PageScript.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -141,4 +144,32 @@ TEST(FirefoxBrowserSet, AFirefoxStartedElsewhereIsReachedAtItsLoopbackEndpointOn
     EXPECT_EQ(other.state(), QProcess::Running);
     other.kill();
     other.waitForFinished();
+}
+
+// A document whose sandbox is there without the helper in it (taken out here on purpose; no page can
+// reach the sandbox) is read all the same: the first read, sent without the helper because the
+// sandbox was there, goes again with it.
+TEST(FirefoxBrowserSet, ADocumentWhoseSandboxLostTheHelperIsStillRead) {
+    LiveBackend& live = LiveBackend::of(Backend::Firefox);
+    ASSERT_TRUE(live.ok()) << live.error().toStdString();
+    const QByteArray url =
+        LiveBackend::page("/lost-helper.html", "<html><body><input name=\"kept\" value=\"here\"></body></html>");
+    const TabPtr tab = live.open(url);
+    ASSERT_TRUE(tab);
+    const auto firefox = std::static_pointer_cast<FirefoxTab>(tab);
+    const auto taken = firefox->connection()->call(
+        QStringLiteral("script.evaluate"),
+        {{QStringLiteral("expression"), QStringLiteral("delete globalThis.__bramblequill")},
+         {QStringLiteral("target"), QJsonObject{{QStringLiteral("context"), firefox->context()},
+                                                {QStringLiteral("sandbox"), QString::fromLatin1(kPageWorldName)}}},
+         {QStringLiteral("awaitPromise"), false}});
+    ASSERT_TRUE(taken.ok) << taken.error.toStdString();
+    ASSERT_TRUE(taken.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toBool());
+    FieldList fields;
+    DocumentPtr document = tab->document();
+    ASSERT_TRUE(document);
+    CaptureDocument(*document, AppSettings(), fields);
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields[0].value, "here");
+    live.close(tab);
 }
