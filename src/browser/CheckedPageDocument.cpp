@@ -140,8 +140,9 @@ QString CheckedPageDocument::scriptFor(const QString& expression, bool awaitProm
     QString source = awaitPromise
                          ? QStringLiteral("(async () => JSON.stringify([await ") + expression + QStringLiteral("]))()")
                          : QStringLiteral("JSON.stringify([") + expression + QStringLiteral("])");
-    // The helper goes first: on its own where the backend can send it ahead, in the same text in every
-    // frame so that the browser compiles it once for them all; else along with the script.
+    // The helper goes first, unless the document is known to have it: on its own where the backend
+    // can send it ahead, in the same text in every frame so that the browser compiles it once for
+    // them all; else along with the script.
     if (!m_helperInstalled && !m_helperSent && !m_helperDoubted && helperInPlace()) {
         m_helperAssumed = true;
     } else if (!m_helperInstalled && !m_helperSent) {
