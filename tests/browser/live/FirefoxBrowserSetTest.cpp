@@ -37,6 +37,18 @@ TabPtr tabTitled(FirefoxBrowserSet& set, const QByteArray& title) {
     return found;
 }
 
+// The value of the one field the tab's page holds, as a capture saves it; "(none)" when the page
+// cannot be read, "(N fields)" when it holds another number of them.
+QByteArray onlyFieldValue(const TabPtr& tab) {
+    DocumentPtr document = tab->document();
+    if (!document) {
+        return "(none)";
+    }
+    FieldList fields;
+    CaptureDocument(*document, AppSettings(), fields);
+    return fields.size() == 1 ? fields[0].value.toByteArray() : "(" + QByteArray::number(fields.size()) + " fields)";
+}
+
 bool processAlive(qint64 pid) {
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
 }
@@ -74,12 +86,7 @@ TEST(FirefoxBrowserSet, AStartedFirefoxHasAProfileOfItsOwnAndClosesWithTheSet) {
     ASSERT_TRUE(tab);
     EXPECT_EQ(tab->url(), url);
     EXPECT_EQ(tab->browserPid(), pid);
-    FieldList fields;
-    DocumentPtr document = tab->document();
-    ASSERT_TRUE(document);
-    CaptureDocument(*document, AppSettings(), fields);
-    ASSERT_EQ(fields.size(), 1);
-    EXPECT_EQ(fields[0].value, "v");
+    EXPECT_EQ(onlyFieldValue(tab), "v");
 
     set.closeStarted();
     EXPECT_TRUE(LiveBackend::waitUntil([&] { return !processAlive(pid); }, 10000));
@@ -128,12 +135,7 @@ TEST(FirefoxBrowserSet, AFirefoxStartedElsewhereIsReachedAtItsLoopbackEndpointOn
     EXPECT_EQ(set.browsers()[0]->pid(), other.processId());
     const TabPtr tab = tabTitled(set, "Elsewhere");
     ASSERT_TRUE(tab);
-    FieldList fields;
-    DocumentPtr document = tab->document();
-    ASSERT_TRUE(document);
-    CaptureDocument(*document, AppSettings(), fields);
-    ASSERT_EQ(fields.size(), 1);
-    EXPECT_EQ(fields[0].value, "away");
+    EXPECT_EQ(onlyFieldValue(tab), "away");
 
     // Another machine's port is never reached, and says why.
     EXPECT_FALSE(set.attach(QStringLiteral("bidi:10.9.9.9:1"), &error));
@@ -165,11 +167,6 @@ TEST(FirefoxBrowserSet, ADocumentWhoseSandboxLostTheHelperIsStillRead) {
          {QStringLiteral("awaitPromise"), false}});
     ASSERT_TRUE(taken.ok) << taken.error.toStdString();
     ASSERT_TRUE(taken.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toBool());
-    FieldList fields;
-    DocumentPtr document = tab->document();
-    ASSERT_TRUE(document);
-    CaptureDocument(*document, AppSettings(), fields);
-    ASSERT_EQ(fields.size(), 1);
-    EXPECT_EQ(fields[0].value, "here");
+    EXPECT_EQ(onlyFieldValue(tab), "here");
     live.close(tab);
 }
