@@ -264,10 +264,15 @@ bool CheckedPageDocument::ensureModel() {
             return false;
         }
         const Outcome outcome = finishInWorld(std::exchange(m_readAhead, 0), &answer);
-        if (!answered(outcome) && !readAgainWithHelper(outcome, &answer)) {
+        if (answered(outcome)) {
+            m_modelKnown = takeFirstRead(answer);
+        } else if (outcome == Outcome::Failed && m_helperAssumed && !m_helperInstalled) {
+            // Sent without the helper, believed in place, which may not have been there after all.
+            m_helperDoubted = true;
+            readWholeAgain();
+        } else {
             return false;
         }
-        m_modelKnown = takeFirstRead(answer);
     }
     // A run sends nothing before the look has answered; anyone else gets an answer only once it has.
     if (m_modelKnown && m_lookAhead && !m_inRun) {
@@ -290,19 +295,14 @@ bool CheckedPageDocument::settleLook() {
     }
     // The page has open shadow trees, which the read passed over (or the look did not answer): the
     // whole page is read again, with them.
-    flushOtherDocuments();
-    QByteArray full;
-    m_modelKnown = evaluate(readExpression(false), &full) && takeFirstRead(full);
+    readWholeAgain();
     return true;
 }
 
-bool CheckedPageDocument::readAgainWithHelper(Outcome outcome, QByteArray* answer) {
-    if (outcome != Outcome::Failed || !m_helperAssumed || m_helperInstalled) {
-        return false;
-    }
-    m_helperDoubted = true;
+void CheckedPageDocument::readWholeAgain() {
     flushOtherDocuments();
-    return evaluate(readExpression(false), answer);
+    QByteArray full;
+    m_modelKnown = evaluate(readExpression(false), &full) && takeFirstRead(full);
 }
 
 bool CheckedPageDocument::takeFirstRead(const QByteArray& answer) {

@@ -180,9 +180,9 @@ private:
     bool ensureModel();
     // Takes in the answer to a first read; false when it is not one.
     bool takeFirstRead(const QByteArray& answer);
-    // After a first read sent without the helper failed: reads again with the helper (false when
-    // the helper was not the reason, or the read fails again).
-    bool readAgainWithHelper(Outcome outcome, QByteArray* answer);
+    // A first read again, with the look for open shadow trees, in one script: after a first read
+    // that passed over shadow trees, or failed where the helper was believed in place.
+    void readWholeAgain();
     // The first read of the document; late, without the look for open shadow trees (see the helper).
     QString readExpression(bool late) const;
     // Takes the look's answer, and reads the whole page again when the read passed over shadow trees
