@@ -447,9 +447,12 @@ QString CheckedPageDocument::itemValueJson(const ElementState& s, Item item) con
 QString CheckedPageDocument::takeChecks() {
     // What the page must still show: the collections as read, then each element's items as read,
     // against the helper's belief where nothing was predicted and against the prediction where
-    // something was.
+    // something was. The checks that the helper's counts of the page's changes stand for go first:
+    // the collections, and the items nothing but a counted change can alter.
+    constexpr int counted = (1 << Id) | (1 << Name) | (1 << Type) | (1 << Length) | (1 << Options);
     QString checks = std::move(m_collectionChecks);
     m_collectionChecks = QString();
+    QString made; // the checks that hold only if they are made
     for (int handle : std::as_const(m_readOrder)) {
         const auto known = m_elements.constFind(handle);
         if (known == m_elements.cend()) {
@@ -462,25 +465,33 @@ QString CheckedPageDocument::takeChecks() {
                 continue;
             }
             if (differs(known->now, known->page, Item(item))) {
-                appendNumbers(checks, {3, handle, item});
-                checks += itemValueJson(known->now, Item(item));
-                checks += QLatin1Char(',');
+                appendNumbers(made, {3, handle, item});
+                made += itemValueJson(known->now, Item(item));
+                made += QLatin1Char(',');
             } else {
                 asBelieved |= 1 << item;
             }
         }
-        if (asBelieved) {
-            appendNumbers(checks, {2, handle, asBelieved});
+        if (asBelieved & counted) {
+            appendNumbers(checks, {2, handle, asBelieved & counted});
+        }
+        if (asBelieved & ~counted) {
+            appendNumbers(made, {2, handle, asBelieved & ~counted});
         }
     }
     m_readItems.clear();
     m_readOrder.clear();
     m_countNoted.fill(-1);
-    if (checks.isEmpty()) {
+    if (checks.isEmpty() && made.isEmpty()) {
         return {};
     }
-    checks.chop(1);
-    return QLatin1Char('[') + checks + QLatin1Char(']');
+    // Every one of the counted checks is numbers, each followed by a comma.
+    QString out(QLatin1Char('['));
+    appendNumbers(out, {1 + int(checks.count(QLatin1Char(',')))});
+    out += checks;
+    out += made;
+    out.chop(1);
+    return out + QLatin1Char(']');
 }
 
 const CheckedPageDocument::ElementState* CheckedPageDocument::stateFor(int handle) {

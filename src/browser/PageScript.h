@@ -33,7 +33,8 @@
 // first that does not, it stops there and answers [its index, read()]. Otherwise it answers [-1] or,
 // unchecked, [-1, read()]. run(t, ops, true, after, id) first looks whether the run named after
 // was carried out whole; when it was not, it carries out nothing and answers [-2, read()].
-// A check is a flat list of
+// An operation's checks are a flat list: first the index at which the checks begin that hold only if
+// they are made (those before it hold while the page's counted changes stand, see watched), then
 //   0 tag length            the tag's collection has this many elements
 //   1 tag index handle      the element at index of the tag's collection is this one
 //   2 handle mask           these items of the element's description are as the belief has them
@@ -185,11 +186,12 @@ inline constexpr const char* kPageHelperScript = R"JS(
     for (const r of roots) B.observer.observe(r, watched);
     return out;
   };
-  // The page's changes of structure (elements added, removed or moved) and of the attributes behind
-  // id, name and type are counted, in the document and the open shadow trees gathered: while a count
-  // stands, every collection, or every element's id, name and type, is as it was. The counts move in
-  // the observer's own call too, which comes in a microtask after a handler's change.
-  const watched = {childList: true, subtree: true, attributes: true,
+  // The page's changes of structure (elements added, removed or moved), of the attributes behind
+  // id, name and type, and of the text in options are counted, in the document and the open shadow
+  // trees gathered: while a count stands, every collection and every list's length, or every
+  // element's id, name and type, or (nothing moved either) every option's text, is as it was. The
+  // counts move in the observer's own call too, which comes in a microtask after a handler's change.
+  const watched = {childList: true, subtree: true, characterData: true, attributes: true,
                    attributeFilter: ['id', 'name', 'type', 'multiple']};
   const movesElements = (r) => {
     // Text a handler writes (a counter, a message) moves no element.
@@ -197,10 +199,15 @@ inline constexpr const char* kPageHelperScript = R"JS(
     for (const n of r.removedNodes) if (n.nodeType === 1) return true;
     return false;
   };
+  const inOption = (n) => {
+    const e = n.nodeType === 1 ? n : n.parentElement;
+    return !!e && !!e.closest('option');
+  };
   const count = (records) => {
     for (const r of records) {
       if (r.type === 'attributes') ++B.renames;
-      else if (movesElements(r)) ++B.moves;
+      else if (r.type === 'childList' && movesElements(r)) ++B.moves;
+      else if (inOption(r.target)) ++B.retexts;
     }
   };
   const counted = () => count(B.observer.takeRecords());
@@ -208,6 +215,7 @@ inline constexpr const char* kPageHelperScript = R"JS(
     if (B.observer) return;
     B.moves = 0;
     B.renames = 0;
+    B.retexts = 0;
     B.observer = new MutationObserver(count);
     B.observer.observe(document, watched);
   };
@@ -233,6 +241,7 @@ inline constexpr const char* kPageHelperScript = R"JS(
     counted();
     belief.movesAt = B.moves;
     belief.renamesAt = B.renames;
+    belief.retextsAt = B.retexts;
     const formOf = formIndexer();
     const plainDisabled = !B.shadow && !document.querySelector('fieldset[disabled]');
     const handles = cols.map((c, tag) => Array.from(c, (e) => handleOf(e, tag)));
@@ -253,7 +262,8 @@ inline constexpr const char* kPageHelperScript = R"JS(
     counted();
     const cols = belief.movesAt !== B.moves ? collections() : null;
     const renamed = belief.renamesAt !== B.renames;
-    for (let i = 0; i < c.length;) {
+    // Where no count moved, the checks the counts stand for are passed over.
+    for (let i = cols || renamed || belief.retextsAt !== B.retexts ? 1 : c[0]; i < c.length;) {
       switch (c[i]) {
         case 0:
           if (cols && cols[c[i + 1]].length !== c[i + 2]) return false;

@@ -125,6 +125,28 @@ QList<Shape> shapes() {
                     s.useOnClickMethod = false;
                     s.selectFieldsBy = 1;
                 }});
+    // Rewriting an option's text moves no element: the page's own text changes must be seen.
+    for (const auto& [what, rename] :
+         {std::pair{"country's change handler rewrites an option's text", "r.options[1].text = 'Ontario'"},
+          std::pair{"country's change handler rewrites the text node of an option",
+                    "r.options[1].firstChild.data = 'Ontario'"}}) {
+        all.append({what,
+                    QByteArray(R"(<select name="country" onchange="const r = document.getElementsByName('region')[0];
+  if (this.selectedIndex === 1) )") +
+                        rename + R"("><option>-</option><option>Canada</option></select>
+<select name="region"><option>Quebec</option><option>Manitoba</option></select>)",
+                    [] {
+                        auto page = TestDocument::make(
+                            {Select("country", {"-", "Canada"}, 0), Select("region", {"Quebec", "Manitoba"}, 0)});
+                        page->on("country", TestEvent::Write, [](TestDocument& p, TestElement& country) {
+                            if (country.row().selectedIndex == 1)
+                                p.find("region")->row().options[1] = "Ontario";
+                        });
+                        return page;
+                    },
+                    Form({Field("select", "country", "Canada", {}, 1), Field("select", "region", "Ontario", {}, 0)}),
+                    [](AppSettings& s) { s.selectFieldsBy = 1; }});
+    }
     all.append({"order linking: a click turns a password input into a text input",
                 R"(<input type="checkbox" name="show" onclick="document.getElementsByName('pw')[0].type =
   this.checked ? 'text' : 'password'"><input type="password" name="pw">)",
