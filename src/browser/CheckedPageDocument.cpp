@@ -98,7 +98,18 @@ QString CheckedPageDocument::farewellScript() const {
     // Queued writes are still carried out; nobody waits for them.
     return QStringLiteral("__bramblequill.run(%1, %2, true), __bramblequill.drop(%1)")
         .arg(m_reader)
-        .arg(opsJson(m_ops, false));
+        .arg(opsArgument(m_ops, false));
+}
+
+QString CheckedPageDocument::opsArgument(const QList<PageOp>& list, bool withChecks) {
+    // The operations go as the text of a JSON string for the page to parse: a large array written
+    // out in a script took Firefox some 6 ms to compile for a fill of 1,000 fields, JSON.parse() a
+    // tenth of that (Chromium takes about as long either way).
+    QString argument = QStringLiteral("JSON.parse(");
+    const QString ops = opsJson(list, withChecks);
+    argument.reserve(ops.size() + ops.size() / 8 + 16);
+    appendJsonString(argument, ops);
+    return argument + QLatin1Char(')');
 }
 
 QString CheckedPageDocument::opsJson(const QList<PageOp>& list, bool withChecks) {
@@ -694,7 +705,7 @@ QString CheckedPageDocument::takeRunScript(const QString& after, const QString& 
     m_sent = std::exchange(m_ops, QList<PageOp>());
     m_sentChecked = checking;
     QString expression = QStringLiteral("__bramblequill.run(%1, %2, %3")
-                             .arg(QString::number(m_reader), opsJson(m_sent, true),
+                             .arg(QString::number(m_reader), opsArgument(m_sent, true),
                                   checking ? QStringLiteral("true") : QStringLiteral("false"));
     if (!id.isEmpty()) {
         expression +=

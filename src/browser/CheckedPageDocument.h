@@ -209,6 +209,8 @@ private:
     void predict(int handle, OpCode code, const QString& text, int number);
     const ElementState* stateFor(int handle);
     static QString opsJson(const QList<PageOp>& list, bool withChecks);
+    // The operations as a script hands them to the helper: that JSON text, parsed in the page.
+    static QString opsArgument(const QList<PageOp>& list, bool withChecks);
     // Sends the queue (and, in a run, the check of the reads since its last operation); false when
     // the frame's document has gone.
     bool send();

@@ -17,13 +17,14 @@ struct OpenTab {
     ~OpenTab() { live.close(tab); }
 };
 
-// One document's fields; filled = the values a user typed, else a blank page.
+// One document's fields; filled = the values a user typed, else a blank page. The password holds the
+// characters that scripts and JSON escape.
 QByteArray fields(const QByteArray& prefix, bool filled) {
     auto v = [&](const char* value) { return filled ? QByteArray(value) : QByteArray(); };
     return "<input type=\"text\" name=\"" + prefix + "user\" id=\"" + prefix + "user-id\" value=\"" + v("ann") + "\">" +
            "<input type=\"checkbox\" name=\"" + prefix + "agree\" id=\"" + prefix + "agree-id\"" +
            (filled ? " checked" : "") + ">" + "<input type=\"password\" name=\"" + prefix + "pw\" id=\"" + prefix +
-           "pw-id\" value=\"" + v("secret") + "\">" + "<input type=\"radio\" name=\"" + prefix + "size\" id=\"" +
+           "pw-id\" value=\"" + v("se&quot;c'r\\et&#x2028;!") + "\">" + "<input type=\"radio\" name=\"" + prefix + "size\" id=\"" +
            prefix + "size-s\" value=\"s\"><input type=\"radio\" name=\"" + prefix + "size\" id=\"" + prefix +
            "size-l\" value=\"l\"" + (filled ? " checked" : "") + ">" + "<select name=\"" + prefix + "color\" id=\"" +
            prefix + "color-id\"><option>red</option><option>green</option><option" + (filled ? " selected" : "") +
