@@ -463,7 +463,7 @@ QString CheckedPageDocument::takeChecks() {
     constexpr int counted = (1 << Id) | (1 << Name) | (1 << Type) | (1 << Length) | (1 << Options);
     QString checks = std::move(m_collectionChecks);
     m_collectionChecks = QString();
-    QString made; // the checks that hold only if they are made
+    QString made; // the checks to make whatever the counts say
     for (int handle : std::as_const(m_readOrder)) {
         const auto known = m_elements.constFind(handle);
         if (known == m_elements.cend()) {

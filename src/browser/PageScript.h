@@ -33,8 +33,9 @@
 // first that does not, it stops there and answers [its index, read()]. Otherwise it answers [-1] or,
 // unchecked, [-1, read()]. run(t, ops, true, after, id) first looks whether the run named after
 // was carried out whole; when it was not, it carries out nothing and answers [-2, read()].
-// An operation's checks are a flat list: first the index at which the checks begin that hold only if
-// they are made (those before it hold while the page's counted changes stand, see watched), then
+// An operation's checks are a flat list: first the index of the first check that must be made
+// whatever the counts of the page's changes say (those before it hold while no count has moved, see
+// watched), then
 //   0 tag length            the tag's collection has this many elements
 //   1 tag index handle      the element at index of the tag's collection is this one
 //   2 handle mask           these items of the element's description are as the belief has them
