@@ -24,13 +24,13 @@ QByteArray fields(const QByteArray& prefix, bool filled) {
     return "<input type=\"text\" name=\"" + prefix + "user\" id=\"" + prefix + "user-id\" value=\"" + v("ann") + "\">" +
            "<input type=\"checkbox\" name=\"" + prefix + "agree\" id=\"" + prefix + "agree-id\"" +
            (filled ? " checked" : "") + ">" + "<input type=\"password\" name=\"" + prefix + "pw\" id=\"" + prefix +
-           "pw-id\" value=\"" + v("se&quot;c'r\\et&#x2028;!") + "\">" + "<input type=\"radio\" name=\"" + prefix + "size\" id=\"" +
-           prefix + "size-s\" value=\"s\"><input type=\"radio\" name=\"" + prefix + "size\" id=\"" + prefix +
-           "size-l\" value=\"l\"" + (filled ? " checked" : "") + ">" + "<select name=\"" + prefix + "color\" id=\"" +
-           prefix + "color-id\"><option>red</option><option>green</option><option" + (filled ? " selected" : "") +
-           ">blue</option></select>" + "<textarea name=\"" + prefix + "note\" id=\"" + prefix + "note-id\">" +
-           v("two\nlines") + "</textarea>" + "<input type=\"hidden\" name=\"" + prefix + "token\" id=\"" + prefix +
-           "token-id\" value=\"" + v("t0k") + "\">";
+           "pw-id\" value=\"" + v("se&quot;c'r\\et&#x2028;!") + "\">" + "<input type=\"radio\" name=\"" + prefix +
+           "size\" id=\"" + prefix + "size-s\" value=\"s\"><input type=\"radio\" name=\"" + prefix + "size\" id=\"" +
+           prefix + "size-l\" value=\"l\"" + (filled ? " checked" : "") + ">" + "<select name=\"" + prefix +
+           "color\" id=\"" + prefix + "color-id\"><option>red</option><option>green</option><option" +
+           (filled ? " selected" : "") + ">blue</option></select>" + "<textarea name=\"" + prefix + "note\" id=\"" +
+           prefix + "note-id\">" + v("two\nlines") + "</textarea>" + "<input type=\"hidden\" name=\"" + prefix +
+           "token\" id=\"" + prefix + "token-id\" value=\"" + v("t0k") + "\">";
 }
 
 // A page with a controlled input and three frames: same origin, another origin of the same site,
