@@ -9,6 +9,8 @@
 
 namespace {
 const QString kContext = QStringLiteral("context");
+// Long enough for a browser at work to answer, short enough not to hold up the end of the program.
+constexpr int kSessionEndTimeoutMs = 2000;
 } // namespace
 
 FirefoxBrowser::FirefoxBrowser(std::shared_ptr<BidiConnection> connection, std::unique_ptr<FirefoxProcess> process)
@@ -54,9 +56,16 @@ std::shared_ptr<FirefoxBrowser> FirefoxBrowser::create(std::shared_ptr<BidiConne
 }
 
 FirefoxBrowser::~FirefoxBrowser() {
+    endSession();
+}
+
+void FirefoxBrowser::endSession() {
     if (!m_process && m_connection->isOpen()) {
-        // The user's browser stays; only the program's session ends.
-        m_connection->forget(m_connection->post(QStringLiteral("session.end")));
+        // The user's browser stays; only the program's session ends. Firefox allows one session at a
+        // time, so the end is waited for: a message still queued when the socket closes or the
+        // process exits never arrives, and the session would shut out every later client until the
+        // browser restarts.
+        m_connection->call(QStringLiteral("session.end"), {}, kSessionEndTimeoutMs);
     }
 }
 
@@ -75,6 +84,7 @@ void FirefoxBrowser::close() {
     if (m_process) {
         m_process->close();
     }
+    endSession();
     m_connection->close();
 }
 

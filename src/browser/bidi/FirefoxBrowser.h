@@ -39,6 +39,7 @@ public:
 
 private:
     FirefoxBrowser(std::shared_ptr<BidiConnection> connection, std::unique_ptr<FirefoxProcess> process);
+    void endSession();
     void onEvent(const QString& method, const QJsonObject& params);
     std::shared_ptr<FirefoxTab> tabFor(const QString& context);
     QString topOf(QString context) const;

@@ -124,26 +124,31 @@ TEST(FirefoxBrowserSet, AFirefoxStartedElsewhereIsReachedAtItsLoopbackEndpointOn
         << said.toStdString();
 
     QTemporaryDir data;
-    FirefoxBrowserSet set({QStringLiteral("127.0.0.1:9"), QStringLiteral("bidi:10.9.9.9:1"),
-                           QStringLiteral("bidi:127.0.0.1:%1").arg(port)},
-                          data.path());
     QString error;
-    ASSERT_TRUE(set.reach(&error)) << error.toStdString();
-    ASSERT_EQ(set.browsers().size(), 1);
-    // Not a process of the program's, but its windows are found by its process id all the same.
-    EXPECT_FALSE(set.browsers()[0]->ownsProcess());
-    EXPECT_EQ(set.browsers()[0]->pid(), other.processId());
-    const TabPtr tab = tabTitled(set, "Elsewhere");
-    ASSERT_TRUE(tab);
-    EXPECT_EQ(onlyFieldValue(tab), "away");
+    {
+        FirefoxBrowserSet set({QStringLiteral("127.0.0.1:9"), QStringLiteral("bidi:10.9.9.9:1"),
+                               QStringLiteral("bidi:127.0.0.1:%1").arg(port)},
+                              data.path());
+        ASSERT_TRUE(set.reach(&error)) << error.toStdString();
+        ASSERT_EQ(set.browsers().size(), 1);
+        // Not a process of the program's, but its windows are found by its process id all the same.
+        EXPECT_FALSE(set.browsers()[0]->ownsProcess());
+        EXPECT_EQ(set.browsers()[0]->pid(), other.processId());
+        const TabPtr tab = tabTitled(set, "Elsewhere");
+        ASSERT_TRUE(tab);
+        EXPECT_EQ(onlyFieldValue(tab), "away");
 
-    // Another machine's port is never reached, and says why.
-    EXPECT_FALSE(set.attach(QStringLiteral("bidi:10.9.9.9:1"), &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("10.9.9.9"))) << error.toStdString();
+        // Another machine's port is never reached, and says why.
+        EXPECT_FALSE(set.attach(QStringLiteral("bidi:10.9.9.9:1"), &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("10.9.9.9"))) << error.toStdString();
 
-    // The set ends only its session: the browser goes on.
-    set.closeStarted();
-    EXPECT_EQ(other.state(), QProcess::Running);
+        // The set ends only its session: the browser goes on.
+        set.closeStarted();
+        EXPECT_EQ(other.state(), QProcess::Running);
+    }
+    // Its session went with the set, and the next client gets one: Firefox allows one at a time.
+    FirefoxBrowserSet next({QStringLiteral("bidi:127.0.0.1:%1").arg(port)}, data.path());
+    EXPECT_TRUE(next.reach(&error)) << error.toStdString();
     other.kill();
     other.waitForFinished();
 }
