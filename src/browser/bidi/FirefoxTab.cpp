@@ -11,6 +11,9 @@
 
 namespace {
 const QString kContext = QStringLiteral("context");
+// Where the tab's state is asked: a sandbox of its own, so that the helper's is made only by the
+// helper (a sandbox that is there is taken to hold it).
+const QString kStateSandbox = QStringLiteral("bramblequill-state");
 // The origin of a document's address (scheme, host and port); empty for one with no origin of its
 // own, as about:blank, about:srcdoc or data: documents have.
 QString originOf(const QString& url) {
@@ -181,8 +184,7 @@ bool FirefoxTab::pageState(QJsonArray* state) {
         {{QStringLiteral("expression"),
           QStringLiteral("JSON.stringify([document.title, document.hasFocus(), document.visibilityState, "
                          "document.readyState])")},
-         {QStringLiteral("target"),
-          QJsonObject{{kContext, m_context}, {QStringLiteral("sandbox"), QString::fromLatin1(kPageWorldName)}}},
+         {QStringLiteral("target"), QJsonObject{{kContext, m_context}, {QStringLiteral("sandbox"), kStateSandbox}}},
          {QStringLiteral("awaitPromise"), false},
          {QStringLiteral("resultOwnership"), QStringLiteral("none")}}));
     if (!reply.ok) {
