@@ -1,7 +1,7 @@
 // Capture and fill of large pages on a live Firefox over WebDriver BiDi, next to the floor measured
 // the same way in Firefox (the frame tree, then one script per frame in a sandbox of its own).
-// The tool is not measured here: Firefox allows one automation session at a time, and the
-// benchmark's own holds it.
+// Firefox allows one automation session at a time: the benchmark ends its own before each run of the
+// tool and opens a new one after it.
 // usage: bq_bidi_bench [--runs N]   (BQ_BENCH_ONLY=/path.html runs one page)
 #include "BidiConnection.h"
 #include "FillBenchBody.h"
@@ -9,6 +9,7 @@
 #include "FirefoxProcess.h"
 #include "FirefoxTab.h"
 #include "TestHttpServer.h"
+#include "WebSocketTransport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,7 +23,7 @@ namespace {
 
 class FirefoxBench : public FillBenchBackend {
 public:
-    explicit FirefoxBench(std::shared_ptr<FirefoxBrowser> browser) : m_browser(std::move(browser)) {}
+    FirefoxBench(std::shared_ptr<FirefoxBrowser> browser, quint16 port) : m_browser(std::move(browser)), m_port(port) {}
     Browser& browser() override { return *m_browser; }
 
     double floor(const TabPtr& tab, const QString& script, int* answered) override {
@@ -81,12 +82,53 @@ public:
     }
 
     QStringList toolEndpoint(QString* why) override {
-        *why = QStringLiteral("Firefox allows one automation session at a time, and the benchmark holds it");
-        return {};
+        (void)why;
+        return {QStringLiteral("--bidi"), QStringLiteral("127.0.0.1:%1").arg(m_port)};
     }
+
+    bool yieldToTool(TabPtr& tab) override {
+        m_url = tab->url();
+        tab.reset();
+        m_browser->connection()->call(QStringLiteral("session.end"));
+        m_browser.reset();
+        return true;
+    }
+
+    void resumeAfterTool(TabPtr& tab) override {
+        QString error;
+        m_browser = attach(m_port, &error);
+        if (!m_browser) {
+            fprintf(stderr, "the benchmark's session could not be opened again: %s\n", qPrintable(error));
+            exit(1);
+        }
+        for (const TabPtr& candidate : m_browser->tabs()) {
+            // A new session names the browser's tabs anew: the benchmark's is the one with its page.
+            if (candidate->url() == m_url) {
+                tab = candidate;
+            }
+        }
+        if (!tab) {
+            fprintf(stderr, "the benchmark's tab is gone after the tool\n");
+            exit(1);
+        }
+    }
+
+    // A session of the benchmark's own on the browser at port, which the benchmark started.
+    static std::shared_ptr<FirefoxBrowser> attach(quint16 port, QString* error) {
+        auto transport = std::make_unique<WebSocketTransport>();
+        if (!transport->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/session").arg(port)), 10000, error)) {
+            return nullptr;
+        }
+        return FirefoxBrowser::create(std::make_shared<BidiConnection>(std::move(transport)), nullptr, error);
+    }
+
+    // Through the session the benchmark holds last.
+    void closeBrowser() { m_browser->connection()->call(QStringLiteral("browser.close"), {}, 3000); }
 
 private:
     std::shared_ptr<FirefoxBrowser> m_browser;
+    quint16 m_port;
+    QByteArray m_url;
 };
 
 } // namespace
@@ -106,15 +148,19 @@ int main(int argc, char** argv) {
     FirefoxLaunchOptions options;
     options.dataFolder = data.path();
     options.headless = true;
+    // The benchmark keeps the process, so that its sessions can come and go around the tool's.
     auto process = FirefoxProcess::start(options, &error);
-    auto connection = process ? process->connection() : nullptr;
-    auto browser = process ? FirefoxBrowser::create(connection, std::move(process), &error) : nullptr;
+    auto browser = process ? FirefoxBrowser::create(process->connection(), nullptr, &error) : nullptr;
     if (!browser) {
         fprintf(stderr, "no browser: %s\n", qPrintable(error));
         return 1;
     }
-    FirefoxBench bench(browser);
-    runFillBench(bench, origin, QStringLiteral("Firefox %1 over WebDriver BiDi").arg(browser->version()), runs, true);
-    browser->close();
+    const QString name = QStringLiteral("Firefox %1 over WebDriver BiDi").arg(browser->version());
+    {
+        FirefoxBench bench(std::move(browser), process->port());
+        runFillBench(bench, origin, name, runs, true);
+        bench.closeBrowser();
+    }
+    process->close();
     return 0;
 }

@@ -202,10 +202,14 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
             captured = buffer;
             EventLoopWaiter::WaitWithEvents(kSettleMs);
             floor.append(backend.floor(tab, kFloorRead));
-            if (tool.usable()) {
-                EventLoopWaiter::WaitWithEvents(kSettleMs);
-                toolCaptures.append(tool.capture(url));
-            }
+        }
+        // The tool's captures come after the program's: where the tool takes the browser's one
+        // session, the benchmark's own comes back to a document its session did not prepare.
+        for (int r = 0; r < runs && tool.usable(); ++r) {
+            backend.yieldToTool(tab);
+            EventLoopWaiter::WaitWithEvents(kSettleMs);
+            toolCaptures.append(tool.capture(url));
+            backend.resumeAfterTool(tab);
         }
         const FormRecord form = formFor(captured);
         const bool toolFilling = tool.usable() && tool.setForm(form);
@@ -222,7 +226,11 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
                     continue;
                 }
                 if (variant == 3) {
+                    if (backend.yieldToTool(tab)) {
+                        EventLoopWaiter::WaitWithEvents(kSettleMs);
+                    }
                     toolFills.append(tool.fill(url));
+                    backend.resumeAfterTool(tab);
                 } else {
                     AppSettings settings;
                     settings.useOnClickMethod = variant == 0; // the default: each box and list is clicked too

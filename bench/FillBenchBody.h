@@ -25,6 +25,14 @@ public:
     // The tool's arguments that reach this browser (--devtools HOST:PORT); empty, with why, when the
     // tool cannot reach it beside the benchmark.
     virtual QStringList toolEndpoint(QString* why) = 0;
+    // Around each run of the tool: a browser that allows one automation session at a time lets the
+    // benchmark's go before (true when it did) and takes it up again after, and tab is then the same
+    // tab reached anew.
+    virtual bool yieldToTool(TabPtr& tab) {
+        (void)tab;
+        return false;
+    }
+    virtual void resumeAfterTool(TabPtr& tab) { (void)tab; }
     // A peer filling the same fields one by one on the page at url: milliseconds, 0 when not measured.
     virtual double peerFill(const QByteArray& url) {
         (void)url;

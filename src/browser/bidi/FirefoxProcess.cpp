@@ -209,6 +209,7 @@ std::unique_ptr<FirefoxProcess> FirefoxProcess::start(const FirefoxLaunchOptions
         return nullptr;
     }
     browser->m_connection = std::make_shared<BidiConnection>(std::move(transport));
+    browser->m_port = port;
     return browser;
 }
 

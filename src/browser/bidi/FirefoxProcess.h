@@ -28,6 +28,8 @@ public:
 
     std::shared_ptr<BidiConnection> connection() const { return m_connection; }
     qint64 pid() const { return m_process.processId(); }
+    // The loopback port of its BiDi socket, where another client may open a session of its own.
+    quint16 port() const { return m_port; }
     QString profileFolder() const { return m_profileFolder; }
 
     // Ends the process: it is asked to close first, and killed when it does not within a few seconds.
@@ -39,4 +41,5 @@ private:
     QProcess m_process;
     std::shared_ptr<BidiConnection> m_connection;
     QString m_profileFolder;
+    quint16 m_port = 0;
 };
