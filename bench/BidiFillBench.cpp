@@ -89,7 +89,7 @@ public:
     bool yieldToTool(TabPtr& tab) override {
         m_url = tab->url();
         tab.reset();
-        m_browser->connection()->call(QStringLiteral("session.end"));
+        m_browser->close(); // a browser the benchmark attached to: only its session ends
         m_browser.reset();
         return true;
     }
