@@ -189,6 +189,12 @@ bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWind
         return chosen.pid == 0 || tab.browserPid() == 0 || tab.browserPid() == chosen.pid;
     };
     TabPtr taken;
+    // Where a backend can, every tab is asked at once; the loops below take the answers.
+    for (const TabPtr& tab : tabs) {
+        if (ofWindow(*tab)) {
+            tab->askState();
+        }
+    }
     if (windowChosen) {
         for (const TabPtr& tab : tabs) {
             if (ofWindow(*tab) && tab->hasFocus()) {
@@ -200,6 +206,11 @@ bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWind
         taken = mostRecentlyFocusedTab(tabs);
     }
     if (!taken && windowChosen) {
+        for (const TabPtr& tab : tabs) {
+            if (ofWindow(*tab)) {
+                tab->askState();
+            }
+        }
         for (const TabPtr& tab : tabs) {
             const QByteArray title = tab->title();
             if (ofWindow(*tab) && !title.isEmpty() && chosen.title.contains(title) && tab->isVisible()) {

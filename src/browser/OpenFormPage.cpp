@@ -36,6 +36,11 @@ QList<Entry> listEntries(BrowserSet& browsers, DesktopWindows* windows, bool wit
     }
     const QList<TabPtr> tabs = browsers.tabs();
     for (const TabPtr& tab : tabs) {
+        if (withVisibility) {
+            tab->askState(); // all at once: the loop below takes the answers
+        }
+    }
+    for (const TabPtr& tab : tabs) {
         Entry entry{tab, WindowOfTab(*tab, tabs, windows), withVisibility && tab->isVisible()};
         entries.append(entry);
     }

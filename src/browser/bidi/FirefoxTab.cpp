@@ -14,6 +14,8 @@ const QString kContext = QStringLiteral("context");
 // Where the tab's state is asked: a sandbox of its own, so that the helper's is made only by the
 // helper (a sandbox that is there is taken to hold it).
 const QString kStateSandbox = QStringLiteral("bramblequill-state");
+// How long an answer to askState() serves: the callers that ask take it at once.
+constexpr qint64 kStateAnswerLifetimeMs = 1000;
 // The origin of a document's address (scheme, host and port); empty for one with no origin of its
 // own, as about:blank, about:srcdoc or data: documents have.
 QString originOf(const QString& url) {
@@ -29,6 +31,12 @@ QString originOf(const QString& url) {
 
 FirefoxTab::FirefoxTab(std::shared_ptr<FirefoxBrowser> browser, QString context)
     : m_browser(std::move(browser)), m_connection(m_browser->connection()), m_context(std::move(context)) {}
+
+FirefoxTab::~FirefoxTab() {
+    if (m_stateAsked != 0) {
+        m_connection->forget(m_stateAsked);
+    }
+}
 
 void FirefoxTab::onEvent(const QString& method, const QJsonObject& params, bool top) {
     const QString context = params.value(kContext).toString();
@@ -178,15 +186,33 @@ DocumentPtr FirefoxTab::document() {
     return document;
 }
 
-bool FirefoxTab::pageState(QJsonArray* state) {
-    const auto reply = await(m_connection->post(
+int FirefoxTab::postState() {
+    return m_connection->post(
         QStringLiteral("script.evaluate"),
         {{QStringLiteral("expression"),
           QStringLiteral("JSON.stringify([document.title, document.hasFocus(), document.visibilityState, "
                          "document.readyState])")},
          {QStringLiteral("target"), QJsonObject{{kContext, m_context}, {QStringLiteral("sandbox"), kStateSandbox}}},
          {QStringLiteral("awaitPromise"), false},
-         {QStringLiteral("resultOwnership"), QStringLiteral("none")}}));
+         {QStringLiteral("resultOwnership"), QStringLiteral("none")}});
+}
+
+void FirefoxTab::askState() {
+    if (m_stateAsked != 0) {
+        m_connection->forget(m_stateAsked);
+    }
+    m_stateAsked = postState();
+    m_stateAskedAt.start();
+}
+
+bool FirefoxTab::pageState(QJsonArray* state) {
+    int asked = std::exchange(m_stateAsked, 0);
+    // What was asked a while ago may no longer hold (another tab may have the focus by now).
+    if (asked != 0 && m_stateAskedAt.elapsed() > kStateAnswerLifetimeMs) {
+        m_connection->forget(asked);
+        asked = 0;
+    }
+    const auto reply = await(asked != 0 ? asked : postState());
     if (!reply.ok) {
         if (reply.error == QLatin1String("no such frame")) {
             m_closed = true;
@@ -256,6 +282,9 @@ bool FirefoxTab::navigate(const QByteArray& url) {
     if (m_navigateReply != 0) {
         m_connection->forget(m_navigateReply);
         m_navigateReply = 0;
+    }
+    if (m_stateAsked != 0) {
+        m_connection->forget(std::exchange(m_stateAsked, 0)); // the document it asked about is going
     }
     m_navigating = true;
     m_navigation.clear();

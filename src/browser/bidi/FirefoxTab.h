@@ -3,6 +3,7 @@
 #include "BidiConnection.h"
 #include "Browser.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -17,11 +18,13 @@ class FirefoxDocument;
 class FirefoxTab : public Tab, public std::enable_shared_from_this<FirefoxTab> {
 public:
     FirefoxTab(std::shared_ptr<FirefoxBrowser> browser, QString context);
+    ~FirefoxTab() override;
 
     QByteArray title() override;
     QByteArray url() override;
     bool hasFocus() override;
     bool isVisible() override;
+    void askState() override;
     bool isBusy(bool* ok = nullptr) override;
     DocumentPtr document() override;
     bool navigate(const QByteArray& url) override;
@@ -61,6 +64,7 @@ private:
     bool takeNavigateReply(const BidiConnection::Reply& reply);
     // [title, focus, visibility, readyState] of the top document; false when it cannot be asked.
     bool pageState(QJsonArray* state);
+    int postState();
 
     std::shared_ptr<FirefoxBrowser> m_browser;
     std::shared_ptr<BidiConnection> m_connection;
@@ -75,6 +79,8 @@ private:
     QString m_navigation;    // the navigation this program started, until it loads or fails
     QSet<QString> m_finishedNavigations;
     int m_navigateReply = 0; // a navigate not answered yet
+    int m_stateAsked = 0;    // askState()'s question, until a caller takes its answer
+    QElapsedTimer m_stateAskedAt;
     bool m_navigating = false;
     bool m_closed = false;
     bool m_timedOut = false;
