@@ -28,9 +28,10 @@ public:
     virtual double lastFocusedAt() { return 0; }
     // The tab is shown in its window (the active tab of a window that is not covered).
     virtual bool isVisible() = 0;
-    // Sends the question that title(), hasFocus() and isVisible() answer from, and the next of them
-    // to be called takes the answer: a caller about to ask every tab asks them all at once rather
-    // than one after another. An answer not taken soon is dropped.
+    // Sends ahead the question about the page's state that hasFocus() and isVisible() (and in some
+    // backends title()) answer from; the next of them to be called takes the answer. A caller about
+    // to ask every tab asks them all at once rather than one after another. An answer not taken
+    // within a second is dropped.
     virtual void askState() {}
     // Loading: the document is not complete, or a navigation is in progress. *ok is false when
     // the tab cannot be asked (it has closed).

@@ -14,8 +14,6 @@ const QString kContext = QStringLiteral("context");
 // Where the tab's state is asked: a sandbox of its own, so that the helper's is made only by the
 // helper (a sandbox that is there is taken to hold it).
 const QString kStateSandbox = QStringLiteral("bramblequill-state");
-// How long an answer to askState() serves: the callers that ask take it at once.
-constexpr qint64 kStateAnswerLifetimeMs = 1000;
 // The origin of a document's address (scheme, host and port); empty for one with no origin of its
 // own, as about:blank, about:srcdoc or data: documents have.
 QString originOf(const QString& url) {
@@ -33,9 +31,7 @@ FirefoxTab::FirefoxTab(std::shared_ptr<FirefoxBrowser> browser, QString context)
     : m_browser(std::move(browser)), m_connection(m_browser->connection()), m_context(std::move(context)) {}
 
 FirefoxTab::~FirefoxTab() {
-    if (m_stateAsked != 0) {
-        m_connection->forget(m_stateAsked);
-    }
+    m_stateAhead.drop(*m_connection);
 }
 
 void FirefoxTab::onEvent(const QString& method, const QJsonObject& params, bool top) {
@@ -198,20 +194,11 @@ int FirefoxTab::postState() {
 }
 
 void FirefoxTab::askState() {
-    if (m_stateAsked != 0) {
-        m_connection->forget(m_stateAsked);
-    }
-    m_stateAsked = postState();
-    m_stateAskedAt.start();
+    m_stateAhead.ask(*m_connection, postState());
 }
 
 bool FirefoxTab::pageState(QJsonArray* state) {
-    int asked = std::exchange(m_stateAsked, 0);
-    // What was asked a while ago may no longer hold (another tab may have the focus by now).
-    if (asked != 0 && m_stateAskedAt.elapsed() > kStateAnswerLifetimeMs) {
-        m_connection->forget(asked);
-        asked = 0;
-    }
+    const int asked = m_stateAhead.take(*m_connection);
     const auto reply = await(asked != 0 ? asked : postState());
     if (!reply.ok) {
         if (reply.error == QLatin1String("no such frame")) {
@@ -283,9 +270,7 @@ bool FirefoxTab::navigate(const QByteArray& url) {
         m_connection->forget(m_navigateReply);
         m_navigateReply = 0;
     }
-    if (m_stateAsked != 0) {
-        m_connection->forget(std::exchange(m_stateAsked, 0)); // the document it asked about is going
-    }
+    m_stateAhead.drop(*m_connection); // the document it asked about is going
     m_navigating = true;
     m_navigation.clear();
     m_finishedNavigations.clear();

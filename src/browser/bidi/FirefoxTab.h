@@ -1,9 +1,9 @@
 #pragma once
 
+#include "AskedAhead.h"
 #include "BidiConnection.h"
 #include "Browser.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -79,8 +79,7 @@ private:
     QString m_navigation;    // the navigation this program started, until it loads or fails
     QSet<QString> m_finishedNavigations;
     int m_navigateReply = 0; // a navigate not answered yet
-    int m_stateAsked = 0;    // askState()'s question, until a caller takes its answer
-    QElapsedTimer m_stateAskedAt;
+    AskedAhead m_stateAhead; // askState()'s question
     bool m_navigating = false;
     bool m_closed = false;
     bool m_timedOut = false;

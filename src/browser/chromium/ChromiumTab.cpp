@@ -29,6 +29,7 @@ ChromiumTab::ChromiumTab(std::shared_ptr<ChromiumBrowser> browser, QString targe
     : m_browser(std::move(browser)), m_connection(m_browser->connection()), m_targetId(std::move(targetId)) {}
 
 ChromiumTab::~ChromiumTab() {
+    m_stateAhead.drop(*m_connection);
     if (!m_sessionId.isEmpty() && m_connection->isOpen()) {
         m_connection->forget(
             m_connection->post(QStringLiteral("Target.detachFromTarget"), {{kSessionId, m_sessionId}}));
@@ -202,18 +203,30 @@ DocumentPtr ChromiumTab::document() {
     return document;
 }
 
-QJsonObject ChromiumTab::pageState(bool* ok) {
-    *ok = false;
-    if (!attach()) {
-        return {};
-    }
-    const auto reply = m_connection->call(
+int ChromiumTab::postState() {
+    return m_connection->post(
         QStringLiteral("Runtime.evaluate"),
         {{QStringLiteral("expression"),
           QStringLiteral(
               "({focus: document.hasFocus(), visibility: document.visibilityState, ready: document.readyState})")},
          {QStringLiteral("returnByValue"), true}},
         m_sessionId);
+}
+
+void ChromiumTab::askState() {
+    // Attaching is one round trip; what the session is set up with and the question go on meanwhile.
+    if (attach()) {
+        m_stateAhead.ask(*m_connection, postState());
+    }
+}
+
+QJsonObject ChromiumTab::pageState(bool* ok) {
+    *ok = false;
+    if (!attach()) {
+        return {};
+    }
+    const int asked = m_stateAhead.take(*m_connection);
+    const auto reply = m_connection->wait(asked != 0 ? asked : postState());
     *ok = reply.ok && !reply.result.contains(QStringLiteral("exceptionDetails"));
     return reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toObject();
 }
@@ -321,6 +334,7 @@ bool ChromiumTab::navigate(const QByteArray& url) {
         return false;
     }
     flushDocuments(nullptr);
+    m_stateAhead.drop(*m_connection); // the document it asked about is going
     m_navigating = true;
     m_infoUnasked.clear();
     const int id = m_connection->post(QStringLiteral("Page.navigate"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AskedAhead.h"
 #include "Browser.h"
 #include "DevToolsConnection.h"
 
@@ -25,6 +26,7 @@ public:
     bool hasFocus() override;
     double lastFocusedAt() override;
     bool isVisible() override;
+    void askState() override;
     bool isBusy(bool* ok = nullptr) override;
     DocumentPtr document() override;
     bool navigate(const QByteArray& url) override;
@@ -63,6 +65,7 @@ private:
     bool attach();
     bool readFrames();
     QJsonObject pageState(bool* ok);
+    int postState();
     void settleAttachments();
     // The title and address, with one question to the browser for a title and address asked one
     // after the other.
@@ -75,6 +78,7 @@ private:
     bool m_navigating = false;
     int m_navigateReply = 0;
     QList<int> m_pendingAutoAttach;
+    AskedAhead m_stateAhead;                 // askState()'s question
     QHash<QString, QString> m_frameSessions; // session id -> the frame (target) id it roots
     QHash<QString, Frame> m_frames;
     QList<std::weak_ptr<ChromiumDocument>> m_documents;
