@@ -3,8 +3,11 @@
 // parse of it.
 #include "DevToolsConnection.h"
 
+#include "AskedAhead.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,6 +84,21 @@ TEST(DevToolsConnection, EveryReplyReadsAsAGeneralParseOfItAndLongStringAnswersA
                                               .toUtf8());
         }
     }
+}
+
+// A question asked ahead serves the next asker once, and only while it is fresh: a tab's focus of a
+// while ago is not its focus now.
+TEST(AskedAhead, AnAnswerServesOnceAndOnlyWhileFresh) {
+    TestConnection connection(std::make_unique<ScriptedTransport>());
+    AskedAhead ahead;
+    const int first = connection.post(QStringLiteral("Runtime.evaluate"));
+    ahead.ask(connection, first);
+    EXPECT_EQ(ahead.take(connection), first);
+    EXPECT_EQ(ahead.take(connection), 0);
+
+    ahead.ask(connection, connection.post(QStringLiteral("Runtime.evaluate")));
+    QThread::msleep(1100);
+    EXPECT_EQ(ahead.take(connection), 0);
 }
 
 int main(int argc, char** argv) {
