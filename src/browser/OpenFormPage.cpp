@@ -35,8 +35,8 @@ QList<Entry> listEntries(BrowserSet& browsers, DesktopWindows* windows, bool wit
         return entries;
     }
     const QList<TabPtr> tabs = browsers.tabs();
-    for (const TabPtr& tab : tabs) {
-        if (withVisibility) {
+    if (withVisibility) {
+        for (const TabPtr& tab : tabs) {
             tab->askState(); // all at once: the loop below takes the answers
         }
     }
