@@ -203,30 +203,47 @@ DocumentPtr ChromiumTab::document() {
     return document;
 }
 
-int ChromiumTab::postState() {
+QString ChromiumTab::stateSession() {
+    // The tab's own session where it has one; else the one the browser attached to every page for
+    // the focus recorder, so that looking for the tab the user is in attaches to none of the others.
+    if (!m_sessionId.isEmpty()) {
+        return m_sessionId;
+    }
+    const QString recorder = m_browser->focusSession(m_targetId);
+    if (!recorder.isEmpty()) {
+        return recorder;
+    }
+    return attach() ? m_sessionId : QString();
+}
+
+int ChromiumTab::postState(const QString& session) {
     return m_connection->post(
         QStringLiteral("Runtime.evaluate"),
         {{QStringLiteral("expression"),
           QStringLiteral(
               "({focus: document.hasFocus(), visibility: document.visibilityState, ready: document.readyState})")},
          {QStringLiteral("returnByValue"), true}},
-        m_sessionId);
+        session);
 }
 
 void ChromiumTab::askState() {
-    // Attaching is one round trip; what the session is set up with and the question go on meanwhile.
-    if (attach()) {
-        m_stateAhead.ask(*m_connection, postState());
+    const QString session = stateSession();
+    if (!session.isEmpty()) {
+        m_stateAhead.ask(*m_connection, postState(session));
     }
 }
 
 QJsonObject ChromiumTab::pageState(bool* ok) {
     *ok = false;
-    if (!attach()) {
-        return {};
+    int asked = m_stateAhead.take(*m_connection);
+    if (asked == 0) {
+        const QString session = stateSession();
+        if (session.isEmpty()) {
+            return {};
+        }
+        asked = postState(session);
     }
-    const int asked = m_stateAhead.take(*m_connection);
-    const auto reply = m_connection->wait(asked != 0 ? asked : postState());
+    const auto reply = m_connection->wait(asked);
     *ok = reply.ok && !reply.result.contains(QStringLiteral("exceptionDetails"));
     return reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toObject();
 }

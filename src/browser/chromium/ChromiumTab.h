@@ -65,7 +65,8 @@ private:
     bool attach();
     bool readFrames();
     QJsonObject pageState(bool* ok);
-    int postState();
+    QString stateSession();
+    int postState(const QString& session);
     void settleAttachments();
     // The title and address, with one question to the browser for a title and address asked one
     // after the other.
