@@ -41,6 +41,8 @@ public:
     // A session of the page targetId whose world holds the focus recorder, the one attached
     // longest; empty when there is none (yet).
     QString focusSession(const QString& targetId) const;
+    // How many pages the browser has attached for the focus recorder: every page it shows.
+    int recordedPageCount() const { return int(m_focusSessions.size()); }
 
 private:
     ChromiumBrowser(std::shared_ptr<DevToolsConnection> connection, std::unique_ptr<BrowserProcess> process);

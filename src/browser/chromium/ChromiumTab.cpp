@@ -206,11 +206,13 @@ DocumentPtr ChromiumTab::document() {
 QString ChromiumTab::stateSession() {
     // The tab's own session where it has one; else the one the browser attached to every page for
     // the focus recorder, so that looking for the tab the user is in attaches to none of the others.
+    // The only page of a browser is the one the program goes on to work on: it is attached now,
+    // while the answer is awaited anyway.
     if (!m_sessionId.isEmpty()) {
         return m_sessionId;
     }
     const QString recorder = m_browser->focusSession(m_targetId);
-    if (!recorder.isEmpty()) {
+    if (!recorder.isEmpty() && m_browser->recordedPageCount() > 1) {
         return recorder;
     }
     return attach() ? m_sessionId : QString();
