@@ -188,13 +188,16 @@ bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWind
     const auto ofWindow = [&chosen](Tab& tab) {
         return chosen.pid == 0 || tab.browserPid() == 0 || tab.browserPid() == chosen.pid;
     };
-    TabPtr taken;
     // Where a backend can, every tab is asked at once; the loops below take the answers.
-    for (const TabPtr& tab : tabs) {
-        if (ofWindow(*tab)) {
-            tab->askState();
+    const auto askEveryTab = [&] {
+        for (const TabPtr& tab : tabs) {
+            if (ofWindow(*tab)) {
+                tab->askState();
+            }
         }
-    }
+    };
+    TabPtr taken;
+    askEveryTab();
     if (windowChosen) {
         for (const TabPtr& tab : tabs) {
             if (ofWindow(*tab) && tab->hasFocus()) {
@@ -206,11 +209,7 @@ bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWind
         taken = mostRecentlyFocusedTab(tabs);
     }
     if (!taken && windowChosen) {
-        for (const TabPtr& tab : tabs) {
-            if (ofWindow(*tab)) {
-                tab->askState();
-            }
-        }
+        askEveryTab();
         for (const TabPtr& tab : tabs) {
             const QByteArray title = tab->title();
             if (ofWindow(*tab) && !title.isEmpty() && chosen.title.contains(title) && tab->isVisible()) {
