@@ -117,11 +117,13 @@ const QString kFloorWrite = QStringLiteral(
     "  e.dispatchEvent(new Event('input', {bubbles: true})); e.dispatchEvent(new Event('change', {bubbles: true})); }"
     "true");
 // The same writes and events, and the clicks of the program's default fill (each box twice, each list
-// once), in one script. A list's click has its default prevented as the helper does: the floor is the
+// once), in one script. A list's click has its default prevented as the helper does, and the fields go
+// in the fill's order, the inputs first, then the lists (in document order, with each list's change
+// between the boxes' clicks, Chromium took a quarter longer over the same script). The floor is the
 // cheapest script known that has the same effect.
 const QString kFloorWriteClick = QStringLiteral(
     "const quiet = (ev) => ev.preventDefault();"
-    "for (const e of document.querySelectorAll('input, select, textarea')) {"
+    "for (const tag of ['input', 'select', 'textarea']) for (const e of document.querySelectorAll(tag)) {"
     "  if (e.type === 'checkbox') e.checked = true; else if (e.tagName === 'SELECT') e.selectedIndex = 1;"
     "  else e.value = 'filled ' + e.id;"
     "  e.dispatchEvent(new Event('input', {bubbles: true})); e.dispatchEvent(new Event('change', {bubbles: true}));"
