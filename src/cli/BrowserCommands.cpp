@@ -109,6 +109,9 @@ public:
             tabs.first()->setPageDialogs(Tab::PageDialogs::Fail);
             return tabs.first();
         }
+        // A capture reads the page in front once and is done: a Firefox reached for it need not
+        // follow its pages, which costs it more than the read (see FirefoxBrowser::create()).
+        m_firefoxes.setFollowPages(purpose != BrowserPurpose::Save);
         if (args.values.contains(QStringLiteral("--devtools"))) {
             m_browsers.setEndpointsEnabled(false);
             m_firefoxes.setEndpointsEnabled(false);

@@ -17,7 +17,8 @@ FirefoxBrowser::FirefoxBrowser(std::shared_ptr<BidiConnection> connection, std::
     : m_connection(std::move(connection)), m_process(std::move(process)) {}
 
 std::shared_ptr<FirefoxBrowser> FirefoxBrowser::create(std::shared_ptr<BidiConnection> connection,
-                                                       std::unique_ptr<FirefoxProcess> process, QString* error) {
+                                                       std::unique_ptr<FirefoxProcess> process, QString* error,
+                                                       bool followPages) {
     // Dialogs stay open for the user to answer: the session leaves them alone.
     const QJsonObject capabilities{{QStringLiteral("alwaysMatch"),
                                     QJsonObject{{QStringLiteral("unhandledPromptBehavior"),
@@ -37,6 +38,11 @@ std::shared_ptr<FirefoxBrowser> FirefoxBrowser::create(std::shared_ptr<BidiConne
     // The browser's main process, which owns its windows; a browser started elsewhere has one too.
     browser->m_pid = granted.value(QStringLiteral("moz:processID")).toInteger();
     connect(connection.get(), &BidiConnection::event, browser.get(), &FirefoxBrowser::onEvent);
+    if (!followPages) {
+        // Firefox takes 6 to 16 ms over the subscription, a third of the tool's whole read of a
+        // large page, and answers nothing else meanwhile.
+        return browser;
+    }
     const auto subscribed =
         connection->call(QStringLiteral("session.subscribe"),
                          {{QStringLiteral("events"), QJsonArray{QStringLiteral("browsingContext")}}});

@@ -17,10 +17,14 @@ class FirefoxTab;
 class FirefoxBrowser : public QObject, public Browser, public std::enable_shared_from_this<FirefoxBrowser> {
     Q_OBJECT
 public:
-    // Opens the session and subscribes to the events the tabs need; null with a reason when the
-    // browser refuses (it allows one session at a time).
+    // Opens the session and, following pages, subscribes to the events the tabs need and has every
+    // new document start with the page helper; null with a reason when the browser refuses (it
+    // allows one session at a time). A browser that does not follow its pages serves one read of
+    // the documents open now, and no more: its tabs learn of no dialog, navigation or new tab, and
+    // a tab that goes is known by the failed answer to what was asked of it.
     static std::shared_ptr<FirefoxBrowser> create(std::shared_ptr<BidiConnection> connection,
-                                                  std::unique_ptr<FirefoxProcess> process, QString* error);
+                                                  std::unique_ptr<FirefoxProcess> process, QString* error,
+                                                  bool followPages = true);
     ~FirefoxBrowser() override;
 
     QList<TabPtr> tabs() override;

@@ -62,7 +62,8 @@ BrowserPtr FirefoxBrowserSet::attach(const QString& text, QString* error) {
         }
         return nullptr;
     }
-    auto browser = FirefoxBrowser::create(std::make_shared<BidiConnection>(std::move(transport)), nullptr, error);
+    auto browser =
+        FirefoxBrowser::create(std::make_shared<BidiConnection>(std::move(transport)), nullptr, error, m_followPages);
     if (browser) {
         m_reached.addAttached(key, browser);
     }

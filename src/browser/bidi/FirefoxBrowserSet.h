@@ -24,6 +24,9 @@ public:
 
     void setHeadless(bool headless) override { m_headless = headless; }
     void setEndpointsEnabled(bool enabled) override { m_endpointsEnabled = enabled; }
+    // Whether the Firefoxes reached from now on at endpoints follow their pages (see
+    // FirefoxBrowser::create()); those the program starts always do. On by default.
+    void setFollowPages(bool follow) { m_followPages = follow; }
     // Adds one endpoint (HOST:PORT, with or without the "bidi:" prefix, loopback only) and connects to it.
     BrowserPtr attach(const QString& endpoint, QString* error);
     void closeStarted() override;
@@ -37,5 +40,6 @@ private:
     QString m_executable;
     bool m_headless = false;
     bool m_endpointsEnabled = true;
+    bool m_followPages = true;
     ReachedBrowsers<FirefoxBrowser> m_reached;
 };

@@ -9,11 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -97,31 +95,9 @@ TEST(FirefoxBrowserSet, AFirefoxStartedElsewhereIsReachedAtItsLoopbackEndpointOn
     const QByteArray url = LiveBackend::page(
         "/elsewhere.html",
         "<html><head><title>Elsewhere</title></head><body><input name=\"far\" value=\"away\"></body></html>");
-    QTemporaryDir profile;
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
-    QProcess other;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MOZ_HEADLESS"), QStringLiteral("1"));
-    other.setProcessEnvironment(environment);
-    other.setStandardOutputFile(QProcess::nullDevice());
-    other.start(QStringLiteral("firefox-esr"),
-                {QStringLiteral("--headless"), QStringLiteral("--no-remote"), QStringLiteral("--profile"),
-                 profile.path(), QStringLiteral("--remote-debugging-port"), QString::number(port),
-                 QString::fromUtf8(url)});
-    ASSERT_TRUE(other.waitForStarted());
-    QByteArray said;
-    ASSERT_TRUE(LiveBackend::waitUntil(
-        [&] {
-            said += other.readAllStandardError();
-            return said.contains("WebDriver BiDi listening on");
-        },
-        60000))
-        << said.toStdString();
+    FirefoxElsewhere other(url);
+    ASSERT_TRUE(other.listening()) << other.said().toStdString();
+    const quint16 port = other.port();
 
     QTemporaryDir data;
     QString error;
@@ -133,7 +109,7 @@ TEST(FirefoxBrowserSet, AFirefoxStartedElsewhereIsReachedAtItsLoopbackEndpointOn
         ASSERT_EQ(set.browsers().size(), 1);
         // Not a process of the program's, but its windows are found by its process id all the same.
         EXPECT_FALSE(set.browsers()[0]->ownsProcess());
-        EXPECT_EQ(set.browsers()[0]->pid(), other.processId());
+        EXPECT_EQ(set.browsers()[0]->pid(), other.process().processId());
         const TabPtr tab = tabTitled(set, "Elsewhere");
         ASSERT_TRUE(tab);
         EXPECT_EQ(onlyFieldValue(tab), "away");
@@ -144,13 +120,11 @@ TEST(FirefoxBrowserSet, AFirefoxStartedElsewhereIsReachedAtItsLoopbackEndpointOn
 
         // The set ends only its session: the browser goes on.
         set.closeStarted();
-        EXPECT_EQ(other.state(), QProcess::Running);
+        EXPECT_EQ(other.process().state(), QProcess::Running);
     }
     // Its session went with the set, and the next client gets one: Firefox allows one at a time.
     FirefoxBrowserSet next({QStringLiteral("bidi:127.0.0.1:%1").arg(port)}, data.path());
     EXPECT_TRUE(next.reach(&error)) << error.toStdString();
-    other.kill();
-    other.waitForFinished();
 }
 
 // A document whose sandbox is there without the helper in it (taken out here on purpose; no page can

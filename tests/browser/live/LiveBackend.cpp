@@ -10,7 +10,9 @@
 #include "FirefoxTab.h"
 
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTimer>
 #include <array>
 #include <signal.h>
@@ -31,6 +33,40 @@ Servers& servers() {
 std::array<LiveBackend*, 2> g_backends{};
 
 } // namespace
+
+FirefoxElsewhere::FirefoxElsewhere(const QByteArray& url) {
+    {
+        QTcpServer probe; // a port free a moment ago
+        if (!probe.listen(QHostAddress::LocalHost, 0)) {
+            m_said = "no free port";
+            return;
+        }
+        m_port = probe.serverPort();
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MOZ_HEADLESS"), QStringLiteral("1"));
+    m_process.setProcessEnvironment(environment);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.start(QStringLiteral("firefox-esr"),
+                    {QStringLiteral("--headless"), QStringLiteral("--no-remote"), QStringLiteral("--profile"),
+                     m_profile.path(), QStringLiteral("--remote-debugging-port"), QString::number(m_port),
+                     QString::fromUtf8(url)});
+    if (!m_process.waitForStarted()) {
+        m_said = m_process.errorString().toUtf8();
+        return;
+    }
+    m_listening = LiveBackend::waitUntil(
+        [&] {
+            m_said += m_process.readAllStandardError();
+            return m_said.contains("WebDriver BiDi listening on");
+        },
+        60000);
+}
+
+FirefoxElsewhere::~FirefoxElsewhere() {
+    m_process.kill();
+    m_process.waitForFinished();
+}
 
 std::string backendName(Backend backend) {
     return backend == Backend::Chromium ? "Chromium" : "Firefox";

@@ -3,6 +3,7 @@
 #include "Browser.h"
 #include "TestHttpServer.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -66,6 +67,26 @@ private:
     QTemporaryDir m_data;
     BrowserPtr m_browser;
     QString m_error;
+};
+
+// A headless Firefox started as a user starts one, with a remote-control port, and not by the
+// program: on a profile of its own, showing url. Killed when this goes.
+class FirefoxElsewhere {
+public:
+    explicit FirefoxElsewhere(const QByteArray& url);
+    ~FirefoxElsewhere();
+    // Whether it came to listen on its port; what it said on the way, when it did not.
+    bool listening() const { return m_listening; }
+    const QByteArray& said() const { return m_said; }
+    quint16 port() const { return m_port; }
+    QProcess& process() { return m_process; }
+
+private:
+    QTemporaryDir m_profile;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QByteArray m_said;
+    bool m_listening = false;
 };
 
 std::string backendName(Backend backend);

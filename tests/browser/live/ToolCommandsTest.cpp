@@ -144,3 +144,50 @@ TEST_P(ToolCommands, FillSaysWhatHappened) {
         }
     }
 }
+
+// A Firefox the user started, reached at its endpoint. A capture only reads it, and each run ends
+// its session, so that the next run is let in (Firefox allows one at a time); a fill still hears of
+// the dialog its click opens.
+TEST(ToolCommandsOnFirefox, CaptureAndFillReachAFirefoxStartedElsewhere) {
+    const QByteArray url = LiveBackend::page("/tool-elsewhere.html", R"(<html><head><title>Far tool</title></head>
+<body><form onsubmit="return false"><input name="user" value="ann">
+<input type="checkbox" name="ok" onclick="alert('Sure?');"></form></body></html>)");
+    FirefoxElsewhere firefox(url);
+    ASSERT_TRUE(firefox.listening()) << firefox.said().toStdString();
+    const QStringList endpoint{QStringLiteral("--bidi"), QStringLiteral("127.0.0.1:%1").arg(firefox.port())};
+    QTemporaryDir home;
+    const auto capture = [&] { return runTool(QStringList{QStringLiteral("capture")} + endpoint, home.path()); };
+    const auto title = [](const ToolRun& run) {
+        return QJsonDocument::fromJson(run.out).object().value(QStringLiteral("title")).toString();
+    };
+    // The page may still be loading when the browser first listens.
+    ToolRun run;
+    ASSERT_TRUE(LiveBackend::waitUntil(
+        [&] {
+            run = capture();
+            return run.exitCode == 0 && title(run) == QLatin1String("Far tool");
+        },
+        30000))
+        << run.err.toStdString();
+    for (int again = 0; again < 2; ++again) {
+        run = capture();
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QJsonArray fields = QJsonDocument::fromJson(run.out).object().value(QStringLiteral("fields")).toArray();
+        ASSERT_EQ(fields.size(), 2);
+        EXPECT_EQ(fields[1].toObject().value(QStringLiteral("value")).toString(), QStringLiteral("ann"));
+    }
+
+    SilentReporter silent;
+    Storage storage(home.path(), silent);
+    FormRecord form;
+    form.name = "Far";
+    form.fields = {FormField{"text", "user", "bob", {}, -1, ""}, FormField{"checkbox", "ok", "checked", {}, -1, ""}};
+    storage.forms.appendForm(form);
+    const QString formsFile = home.filePath(QStringLiteral("forms.dat"));
+    ASSERT_TRUE(storage.SaveForms(formsFile));
+    run = runTool(QStringList{QStringLiteral("fill"), formsFile, QStringLiteral("--form"), QStringLiteral("Far")} +
+                      endpoint,
+                  home.path());
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains("the page shows a dialog")) << run.err.toStdString();
+}
