@@ -694,7 +694,7 @@ void CheckedPageDocument::queue(int handle, OpCode code, const QString& text, in
     m_opsSinceRead = true;
 }
 
-QString CheckedPageDocument::takeRunScript(const QString& after, const QString& id) {
+QString CheckedPageDocument::takeRunScript(const QString& after, const QString& id, bool unlooked) {
     const bool checking = m_inRun && m_checking;
     if (checking) {
         QString trailing = takeChecks();
@@ -707,10 +707,14 @@ QString CheckedPageDocument::takeRunScript(const QString& after, const QString& 
     QString expression = QStringLiteral("__bramblequill.run(%1, %2, %3")
                              .arg(QString::number(m_reader), opsArgument(m_sent, true),
                                   checking ? QStringLiteral("true") : QStringLiteral("false"));
-    if (!id.isEmpty()) {
-        expression +=
-            QStringLiteral(", %1, '%2'")
-                .arg(after.isEmpty() ? QStringLiteral("null") : QLatin1Char('\'') + after + QLatin1Char('\''), id);
+    if (!id.isEmpty() || unlooked) {
+        const auto quoted = [](const QString& name) {
+            return name.isEmpty() ? QStringLiteral("null") : QLatin1Char('\'') + name + QLatin1Char('\'');
+        };
+        expression += QStringLiteral(", %1, %2").arg(quoted(after), quoted(id));
+    }
+    if (unlooked) {
+        expression += QStringLiteral(", true");
     }
     return scriptFor(expression + QLatin1Char(')'), true);
 }
@@ -752,9 +756,10 @@ bool CheckedPageDocument::takeRunAnswer(const QByteArray& answer) {
         }
         return true;
     }
-    // The page went another way before operation stoppedAt (or, at -2, carried out nothing since the
-    // run ahead of this one had not been carried out whole): what came before it stands, what it has
-    // now is read, and the run is sent back to replay up to there.
+    // The page went another way before operation stoppedAt (or carried out nothing: at -2 since the
+    // run ahead of this one had not been carried out whole, at -3 since the look found shadow trees):
+    // what came before it stands, what it has now is read, and the run is sent back to replay up to
+    // there.
     if (!applyRead(r)) {
         m_dead = true;
         return false;
@@ -773,14 +778,17 @@ bool CheckedPageDocument::takeRunAnswer(const QByteArray& answer) {
 
 bool CheckedPageDocument::endRunAhead(const QString& after, const QString& id) {
     m_holding = false;
-    if (!m_inRun || !m_checking || m_departed || m_dead || m_replayAt < m_replayEnd || !ensureWorld() ||
-        departOnMissedLook()) {
+    if (!m_inRun || !m_checking || m_departed || m_dead || m_replayAt < m_replayEnd || !ensureWorld()) {
         return false;
     }
     if (m_ops.isEmpty() && m_readOrder.isEmpty() && m_collectionChecks.isEmpty()) {
         return false; // all of it has gone already (a submit's click): endRun() has nothing to wait for
     }
-    const QString script = takeRunScript(after, id);
+    // The look behind the first read may still be under way in the page, or its answer on the way
+    // back: the run goes now, and the page carries it out only where the look found no shadow tree,
+    // so that the operations are made ready and sent while the page looks rather than after.
+    m_runUnlooked = m_lookAhead != 0;
+    const QString script = takeRunScript(after, id, m_runUnlooked);
     m_runAhead = startInWorld(script, true);
     return true;
 }
@@ -788,6 +796,11 @@ bool CheckedPageDocument::endRunAhead(const QString& after, const QString& id) {
 bool CheckedPageDocument::finishRunAhead() {
     if (m_runAhead) {
         QByteArray answer;
+        if (std::exchange(m_runUnlooked, false) && m_lookAhead) {
+            // The run went by what the look found: where that was shadow trees, it carried out
+            // nothing and read the whole page, and goes again from the start on that read.
+            answered(finishInWorld(std::exchange(m_lookAhead, 0), &answer));
+        }
         if (!answered(finishInWorld(std::exchange(m_runAhead, 0), &answer)) || !takeRunAnswer(answer)) {
             m_sent.clear();
         }

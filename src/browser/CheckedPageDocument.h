@@ -216,7 +216,7 @@ private:
     bool send();
     // The script that carries out the queue and those checks, which move to m_sent; after and id as
     // for the helper's run (both empty for a run that waits for nothing).
-    QString takeRunScript(const QString& after, const QString& id);
+    QString takeRunScript(const QString& after, const QString& id, bool unlooked = false);
     // Takes in what the page did with m_sent; false when it answered nothing usable.
     bool takeRunAnswer(const QByteArray& answer);
     bool applyRead(JsonArrayReader& r);
@@ -238,8 +238,9 @@ private:
     QList<PageOp> m_sent; // the operations of the script under way
     bool m_sentChecked = false;
     bool m_opsSinceRead = false;
-    bool m_holding = false; // a run ahead: nothing goes to the page before endRunAhead()
-    int m_runAhead = 0;     // the run sent by endRunAhead(), not yet taken
+    bool m_holding = false;     // a run ahead: nothing goes to the page before endRunAhead()
+    int m_runAhead = 0;         // the run sent by endRunAhead(), not yet taken
+    bool m_runUnlooked = false; // sent before the look's answer was taken
 
     // The run.
     bool m_inRun = false;

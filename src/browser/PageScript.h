@@ -33,6 +33,9 @@
 // first that does not, it stops there and answers [its index, read()]. Otherwise it answers [-1] or,
 // unchecked, [-1, read()]. run(t, ops, true, after, id) first looks whether the run named after
 // was carried out whole; when it was not, it carries out nothing and answers [-2, read()].
+// run(t, ops, true, after, id, true) was sent behind a look whose answer the program had not yet
+// taken: unless that look found no shadow tree, it carries out nothing and answers [-3, read()], a
+// read with the shadow trees.
 // An operation's checks are a flat list: first the index of the first check that must be made
 // whatever the counts of the page's changes say (those before it hold while no count has moved, see
 // watched), then
@@ -229,7 +232,11 @@ inline constexpr const char* kPageHelperScript = R"JS(
     }
     return B.cols;
   };
-  B.look = () => (hasShadow() ? 1 : 0);
+  // What the last look found stays for a run sent behind it before its answer came (see run()).
+  B.look = () => {
+    B.looked = -1;
+    return (B.looked = hasShadow() ? 1 : 0);
+  };
   B.read = (t, fresh, frame, late) => {
     if (frame) B.frame = frame;
     if (fresh) B.readers.delete(t);
@@ -347,7 +354,8 @@ inline constexpr const char* kPageHelperScript = R"JS(
     return asked(top);
   };
   const sayRan = (id) => window.addEventListener(ranEvent(id), (ev) => ev.preventDefault());
-  B.run = async (t, ops, checked, after, id) => {
+  B.run = async (t, ops, checked, after, id, unlooked) => {
+    if (unlooked && B.looked !== 0) return [-3, B.read(t)];
     if (after && !ranAnywhere(after)) return [-2, B.read(t)];
     const belief = beliefOf(t);
     for (let k = 0; k < ops.length; ++k) {
