@@ -110,7 +110,7 @@ public:
             return tabs.first();
         }
         // A capture reads the page in front once and is done: a Firefox reached for it need not
-        // follow its pages, which costs it more than the read (see FirefoxBrowser::create()).
+        // follow its pages, which would cost up to a third of the capture (see FirefoxBrowser::create()).
         m_firefoxes.setFollowPages(purpose != BrowserPurpose::Save);
         if (args.values.contains(QStringLiteral("--devtools"))) {
             m_browsers.setEndpointsEnabled(false);

@@ -39,8 +39,8 @@ std::shared_ptr<FirefoxBrowser> FirefoxBrowser::create(std::shared_ptr<BidiConne
     browser->m_pid = granted.value(QStringLiteral("moz:processID")).toInteger();
     connect(connection.get(), &BidiConnection::event, browser.get(), &FirefoxBrowser::onEvent);
     if (!followPages) {
-        // Firefox takes 6 to 16 ms over the subscription, a third of the tool's whole read of a
-        // large page, and answers nothing else meanwhile.
+        // Firefox takes 6 to 16 ms over the subscription and answers nothing else meanwhile: up to
+        // a third of all that the tool's capture of a large page asks of it.
         return browser;
     }
     const auto subscribed =

@@ -45,6 +45,19 @@ QStringList launch(Backend backend, const QByteArray& url) {
             backend == Backend::Firefox ? QStringLiteral("firefox") : QStringLiteral("chromium")};
 }
 
+// A forms file in home holding one form, name, of these fields; its path, empty when it could not be
+// written.
+QString formsFileWith(const QString& home, const char* name, const FieldList& fields) {
+    SilentReporter silent;
+    Storage storage(home, silent);
+    FormRecord form;
+    form.name = name;
+    form.fields = fields;
+    storage.forms.appendForm(form);
+    const QString path = home + QStringLiteral("/forms.dat");
+    return storage.SaveForms(path) ? path : QString();
+}
+
 class ToolCommands : public LiveTest {};
 
 } // namespace
@@ -73,14 +86,10 @@ TEST_P(ToolCommands, FillSubmitLaunchFillsThePageAndReportsSelectProblemsOnStand
         LiveBackend::page("/toolfill.html", R"(<html><body><form action="/tool-submitted" method="post">
 <input name="user"><select name="s"><option>a</option></select><input type="submit" name="go" value="Go"></form></body></html>)");
     QTemporaryDir home;
-    SilentReporter silent;
-    Storage storage(home.path(), silent);
-    FormRecord form;
-    form.name = "Login";
-    form.fields = {FormField{"text", "user", "carol", {}, -1, ""}, FormField{"select", "s", "b", {}, 4, ""}};
-    storage.forms.appendForm(form);
-    const QString formsFile = home.filePath(QStringLiteral("forms.dat"));
-    ASSERT_TRUE(storage.SaveForms(formsFile));
+    const QString formsFile =
+        formsFileWith(home.path(), "Login",
+                      {FormField{"text", "user", "carol", {}, -1, ""}, FormField{"select", "s", "b", {}, 4, ""}});
+    ASSERT_FALSE(formsFile.isEmpty());
 
     const ToolRun run = runTool(QStringList{QStringLiteral("fill"), formsFile, QStringLiteral("--form"),
                                             QStringLiteral("login"), QStringLiteral("--submit")} +
@@ -102,14 +111,10 @@ TEST_P(ToolCommands, FillSubmitLaunchFillsThePageAndReportsSelectProblemsOnStand
 
 TEST_P(ToolCommands, FillSaysWhatHappened) {
     QTemporaryDir home;
-    SilentReporter silent;
-    Storage storage(home.path(), silent);
-    FormRecord form;
-    form.name = "Login";
-    form.fields = {FormField{"text", "user", "carol", {}, -1, ""}, FormField{"checkbox", "ok", "checked", {}, -1, ""}};
-    storage.forms.appendForm(form);
-    const QString formsFile = home.filePath(QStringLiteral("forms.dat"));
-    ASSERT_TRUE(storage.SaveForms(formsFile));
+    const QString formsFile = formsFileWith(
+        home.path(), "Login",
+        {FormField{"text", "user", "carol", {}, -1, ""}, FormField{"checkbox", "ok", "checked", {}, -1, ""}});
+    ASSERT_FALSE(formsFile.isEmpty());
     struct Case {
         const char* what;
         QByteArray body;
@@ -177,14 +182,10 @@ TEST(ToolCommandsOnFirefox, CaptureAndFillReachAFirefoxStartedElsewhere) {
         EXPECT_EQ(fields[1].toObject().value(QStringLiteral("value")).toString(), QStringLiteral("ann"));
     }
 
-    SilentReporter silent;
-    Storage storage(home.path(), silent);
-    FormRecord form;
-    form.name = "Far";
-    form.fields = {FormField{"text", "user", "bob", {}, -1, ""}, FormField{"checkbox", "ok", "checked", {}, -1, ""}};
-    storage.forms.appendForm(form);
-    const QString formsFile = home.filePath(QStringLiteral("forms.dat"));
-    ASSERT_TRUE(storage.SaveForms(formsFile));
+    const QString formsFile = formsFileWith(
+        home.path(), "Far",
+        {FormField{"text", "user", "bob", {}, -1, ""}, FormField{"checkbox", "ok", "checked", {}, -1, ""}});
+    ASSERT_FALSE(formsFile.isEmpty());
     run = runTool(QStringList{QStringLiteral("fill"), formsFile, QStringLiteral("--form"), QStringLiteral("Far")} +
                       endpoint,
                   home.path());
