@@ -787,8 +787,7 @@ bool CheckedPageDocument::endRunAhead(const QString& after, const QString& id) {
     // The look behind the first read may still be under way in the page, or its answer on the way
     // back: the run goes now, and the page carries it out only where the look found no shadow tree,
     // so that the operations are made ready and sent while the page looks rather than after.
-    m_runUnlooked = m_lookAhead != 0;
-    const QString script = takeRunScript(after, id, m_runUnlooked);
+    const QString script = takeRunScript(after, id, m_lookAhead != 0);
     m_runAhead = startInWorld(script, true);
     return true;
 }
@@ -796,9 +795,10 @@ bool CheckedPageDocument::endRunAhead(const QString& after, const QString& id) {
 bool CheckedPageDocument::finishRunAhead() {
     if (m_runAhead) {
         QByteArray answer;
-        if (std::exchange(m_runUnlooked, false) && m_lookAhead) {
-            // The run went by what the look found: where that was shadow trees, it carried out
-            // nothing and read the whole page, and goes again from the start on that read.
+        if (m_lookAhead) {
+            // The look was not yet taken when the run went (see endRunAhead()), and the run went by
+            // what it found: where that was shadow trees, the run carried out nothing and read the
+            // whole page, and goes again from the start on that read.
             answered(finishInWorld(std::exchange(m_lookAhead, 0), &answer));
         }
         if (!answered(finishInWorld(std::exchange(m_runAhead, 0), &answer)) || !takeRunAnswer(answer)) {

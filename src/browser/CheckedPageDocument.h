@@ -238,9 +238,8 @@ private:
     QList<PageOp> m_sent; // the operations of the script under way
     bool m_sentChecked = false;
     bool m_opsSinceRead = false;
-    bool m_holding = false;     // a run ahead: nothing goes to the page before endRunAhead()
-    int m_runAhead = 0;         // the run sent by endRunAhead(), not yet taken
-    bool m_runUnlooked = false; // sent before the look's answer was taken
+    bool m_holding = false; // a run ahead: nothing goes to the page before endRunAhead()
+    int m_runAhead = 0;     // the run sent by endRunAhead(), not yet taken
 
     // The run.
     bool m_inRun = false;
