@@ -65,6 +65,19 @@ void appendJsonString(QString& out, const QString& value) {
     out += QLatin1Char('"');
 }
 
+// The same for text as the page gave it: most of it is plain ASCII, which goes as it is.
+void appendJsonUtf8(QString& out, const QByteArray& value) {
+    for (const char c : value) {
+        if (uchar(c) >= 0x80 || c == '"' || c == '\\' || uchar(c) < 0x20) {
+            appendJsonString(out, QString::fromUtf8(value));
+            return;
+        }
+    }
+    out += QLatin1Char('"');
+    out += QLatin1StringView(value);
+    out += QLatin1Char('"');
+}
+
 // Without a string of its own for each number: a fill's checks hold tens of thousands.
 void appendNumber(QString& out, int n) {
     char digits[16];
@@ -80,6 +93,15 @@ void appendNumbers(QString& out, std::initializer_list<int> numbers) {
 }
 
 } // namespace
+
+QByteArray PageText(const QByteArray& bytes) {
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80) {
+            return QString::fromUtf8(bytes).toUtf8();
+        }
+    }
+    return bytes;
+}
 
 CheckedPageDocument::CheckedPageDocument() {
     // Numbers from a random start, so that two programs on one page (the desktop program and the
@@ -122,7 +144,7 @@ QString CheckedPageDocument::opsJson(const QList<PageOp>& list, bool withChecks)
         ops += QLatin1Char('[');
         appendNumbers(ops, {op.handle, int(op.code)});
         if (op.code == SetValue) {
-            appendJsonString(ops, op.text);
+            appendJsonUtf8(ops, op.text);
         } else {
             appendNumber(ops, op.number);
         }
@@ -330,10 +352,7 @@ bool CheckedPageDocument::departOnMissedLook() {
     m_ops.clear();
     m_replayEnd = m_carriedOut;
     m_departed = true;
-    m_readItems.clear();
-    m_readOrder.clear();
-    m_collectionChecks.clear();
-    m_countNoted.fill(-1);
+    forgetReads();
     return true;
 }
 
@@ -364,13 +383,27 @@ void CheckedPageDocument::noteRead(int handle, Item item) {
     if (!m_inRun || !m_checking) {
         return;
     }
-    auto it = m_readItems.find(handle);
-    if (it == m_readItems.end()) {
-        m_readItems.insert(handle, 1 << item);
-        m_readOrder.append(handle);
-    } else {
-        *it |= 1 << item;
+    if (handle < 0) {
+        return;
     }
+    if (handle >= m_readMasks.size()) {
+        m_readMasks.resize(std::max<qsizetype>(handle + 1, m_readMasks.size() * 2));
+    }
+    int& mask = m_readMasks[handle];
+    if (mask == 0) {
+        m_readOrder.append(handle);
+    }
+    mask |= 1 << item;
+}
+
+void CheckedPageDocument::forgetReads() {
+    for (int handle : std::as_const(m_readOrder)) {
+        m_readMasks[handle] = 0;
+    }
+    // Emptied, not freed: every operation of a run takes and empties them.
+    m_readOrder.resize(0);
+    m_collectionChecks.resize(0);
+    m_countNoted.fill(-1);
 }
 
 void CheckedPageDocument::noteCollection(int tag, int index, int handle) {
@@ -413,63 +446,61 @@ bool CheckedPageDocument::differs(const ElementState& a, const ElementState& b, 
     }
 }
 
-QString CheckedPageDocument::itemValueJson(const ElementState& s, Item item) const {
-    QString out;
-    const auto text = [&out](const QByteArray& bytes) { appendJsonString(out, QString::fromUtf8(bytes)); };
+void CheckedPageDocument::appendItemValueJson(QString& out, const ElementState& s, Item item) {
     switch (item) {
     case Id:
-        text(s.id);
+        appendJsonUtf8(out, s.id);
         break;
     case Name:
-        text(s.name);
+        appendJsonUtf8(out, s.name);
         break;
     case Type:
-        text(s.type);
+        appendJsonUtf8(out, s.type);
         break;
     case Value:
-        text(s.value);
+        appendJsonUtf8(out, s.value);
         break;
     case Checked:
-        out = QString::number(s.checked ? 1 : 0);
+        appendNumber(out, s.checked ? 1 : 0);
         break;
     case Disabled:
-        out = QString::number(s.disabled ? 1 : 0);
+        appendNumber(out, s.disabled ? 1 : 0);
         break;
     case Length:
-        out = QString::number(s.length);
+        appendNumber(out, s.length);
         break;
     case SelectedIndex:
-        out = QString::number(s.selectedIndex);
+        appendNumber(out, s.selectedIndex);
         break;
     default:
-        out = QStringLiteral("[");
-        for (const QByteArray& option : s.optionTexts) {
-            if (out.size() > 1) {
+        out += QLatin1Char('[');
+        for (qsizetype i = 0; i < s.optionTexts.size(); ++i) {
+            if (i > 0) {
                 out += QLatin1Char(',');
             }
-            text(option);
+            appendJsonUtf8(out, s.optionTexts.at(i));
         }
         out += QLatin1Char(']');
         break;
     }
-    return out;
 }
 
 QString CheckedPageDocument::takeChecks() {
     // What the page must still show: the collections as read, then each element's items as read,
     // against the helper's belief where nothing was predicted and against the prediction where
     // something was. The checks that the helper's counts of the page's changes stand for go first:
-    // the collections, and the items nothing but a counted change can alter.
+    // the collections, and the items nothing but a counted change can alter. Both lists are built in
+    // buffers the document keeps, since every operation of a run makes its own.
     constexpr int counted = (1 << Id) | (1 << Name) | (1 << Type) | (1 << Length) | (1 << Options);
-    QString checks = std::move(m_collectionChecks);
-    m_collectionChecks = QString();
-    QString made; // the checks to make whatever the counts say
+    QString& checks = m_collectionChecks;
+    QString& made = m_madeChecks; // the checks to make whatever the counts say
+    made.resize(0);
     for (int handle : std::as_const(m_readOrder)) {
         const auto known = m_elements.constFind(handle);
         if (known == m_elements.cend()) {
             continue;
         }
-        const int mask = m_readItems.value(handle);
+        const int mask = m_readMasks.at(handle);
         int asBelieved = 0;
         for (int item = 0; item < ItemCount; ++item) {
             if (!(mask & (1 << item))) {
@@ -477,7 +508,7 @@ QString CheckedPageDocument::takeChecks() {
             }
             if (differs(known->now, known->page, Item(item))) {
                 appendNumbers(made, {3, handle, item});
-                made += itemValueJson(known->now, Item(item));
+                appendItemValueJson(made, known->now, Item(item));
                 made += QLatin1Char(',');
             } else {
                 asBelieved |= 1 << item;
@@ -490,19 +521,19 @@ QString CheckedPageDocument::takeChecks() {
             appendNumbers(made, {2, handle, asBelieved & ~counted});
         }
     }
-    m_readItems.clear();
-    m_readOrder.clear();
-    m_countNoted.fill(-1);
-    if (checks.isEmpty() && made.isEmpty()) {
-        return {};
+    QString out;
+    if (!checks.isEmpty() || !made.isEmpty()) {
+        // Every one of the counted checks is numbers, each followed by a comma.
+        out.reserve(checks.size() + made.size() + 16);
+        out += QLatin1Char('[');
+        appendNumbers(out, {1 + int(checks.count(QLatin1Char(',')))});
+        out += checks;
+        out += made;
+        out.chop(1);
+        out += QLatin1Char(']');
     }
-    // Every one of the counted checks is numbers, each followed by a comma.
-    QString out(QLatin1Char('['));
-    appendNumbers(out, {1 + int(checks.count(QLatin1Char(',')))});
-    out += checks;
-    out += made;
-    out.chop(1);
-    return out + QLatin1Char(']');
+    forgetReads();
+    return out;
 }
 
 const CheckedPageDocument::ElementState* CheckedPageDocument::stateFor(int handle) {
@@ -627,7 +658,7 @@ QList<ElementPtr> CheckedPageDocument::elements(ElementTag tag) {
     return all;
 }
 
-void CheckedPageDocument::predict(int handle, OpCode code, const QString& text, int number) {
+void CheckedPageDocument::predict(int handle, OpCode code, const QByteArray& text, int number) {
     const auto known = m_elements.find(handle);
     if (known == m_elements.end()) {
         return;
@@ -650,7 +681,7 @@ void CheckedPageDocument::predict(int handle, OpCode code, const QString& text, 
     };
     switch (code) {
     case SetValue:
-        s.value = text.toUtf8();
+        s.value = text;
         break;
     case SetChecked:
         if (number != 0 && s.type == "radio") {
@@ -677,7 +708,7 @@ void CheckedPageDocument::predict(int handle, OpCode code, const QString& text, 
     }
 }
 
-void CheckedPageDocument::queue(int handle, OpCode code, const QString& text, int number) {
+void CheckedPageDocument::queue(int handle, OpCode code, const QByteArray& text, int number) {
     Step step;
     if (m_departed || m_dead) {
         return;
@@ -766,10 +797,7 @@ bool CheckedPageDocument::takeRunAnswer(const QByteArray& answer) {
     }
     m_replayEnd = stoppedAt > 0 ? sent.at(stoppedAt - 1).step + 1 : m_carriedOut;
     m_departed = true;
-    m_readItems.clear();
-    m_readOrder.clear();
-    m_collectionChecks.clear();
-    m_countNoted.fill(-1);
+    forgetReads();
     if (stoppedAt >= 0 && ++m_departures > kMaxDepartures) {
         m_checking = false;
     }
@@ -813,10 +841,7 @@ void CheckedPageDocument::clearRun() {
     m_departed = false;
     m_record.clear();
     m_replayEnd = m_replayAt = m_carriedOut = 0;
-    m_readItems.clear();
-    m_readOrder.clear();
-    m_collectionChecks.clear();
-    m_countNoted.fill(-1);
+    forgetReads();
 }
 
 void CheckedPageDocument::dropRun() {

@@ -13,6 +13,10 @@
 
 class JsonArrayReader;
 
+// Bytes as a page holds them once written: its text is Unicode, so whatever is not UTF-8 comes back
+// as replacement characters. Most text is plain ASCII, which stays as it is without a copy.
+QByteArray PageText(const QByteArray& bytes);
+
 // One frame's document of a live tab, whatever protocol reaches the browser.
 //
 // The page is read in bulk: the first read brings every element of the four tags in one script,
@@ -75,7 +79,8 @@ public:
     int readNumber(int handle, Item item);
     bool readOption(int handle, int index, QByteArray* text);
     enum OpCode { SetValue = 0, SetChecked = 1, SetSelectedIndex = 2, Click = 3, CheckOnly = -1 };
-    void queue(int handle, OpCode code, const QString& text = {}, int number = 0);
+    // text: UTF-8 as the page will hold it (see PageText()).
+    void queue(int handle, OpCode code, const QByteArray& text = {}, int number = 0);
 
 protected:
     CheckedPageDocument();
@@ -160,7 +165,7 @@ private:
     struct PageOp {
         int handle;
         OpCode code;
-        QString text;
+        QByteArray text; // UTF-8
         int number;
         QString checks; // the flat check list, as JSON numbers
         qsizetype step; // its place in the run's record
@@ -204,9 +209,11 @@ private:
     void noteRead(int handle, Item item);
     void noteCollection(int tag, int index, int handle);
     QString takeChecks();
-    QString itemValueJson(const ElementState& s, Item item) const;
+    static void appendItemValueJson(QString& out, const ElementState& s, Item item);
+    // Forgets what was read since the last operation.
+    void forgetReads();
     bool differs(const ElementState& a, const ElementState& b, Item item) const;
-    void predict(int handle, OpCode code, const QString& text, int number);
+    void predict(int handle, OpCode code, const QByteArray& text, int number);
     const ElementState* stateFor(int handle);
     static QString opsJson(const QList<PageOp>& list, bool withChecks);
     // The operations as a script hands them to the helper: that JSON text, parsed in the page.
@@ -249,9 +256,10 @@ private:
     QList<Step> m_record;
     qsizetype m_replayEnd = 0; // the record up to here is replayed
     qsizetype m_replayAt = 0;
-    qsizetype m_carriedOut = 0;  // the record up to here has been carried out and checked
-    QHash<int, int> m_readItems; // handle -> mask of items read since the last operation
-    QList<int> m_readOrder;
+    qsizetype m_carriedOut = 0; // the record up to here has been carried out and checked
+    QList<int> m_readMasks;     // by handle (the helper's are 0, 1, 2, ...): the items read since the last operation
+    QList<int> m_readOrder;     // the handles read since then, in order
     QString m_collectionChecks;
+    QString m_madeChecks;
     std::array<int, 4> m_countNoted{-1, -1, -1, -1};
 };

@@ -14,7 +14,7 @@ public:
     void click() override { m_document->queue(m_handle, CheckedPageDocument::Click); }
     QByteArray value() override { return m_document->readText(m_handle, CheckedPageDocument::Value); }
     void setValue(const QByteArray& value) override {
-        m_document->queue(m_handle, CheckedPageDocument::SetValue, QString::fromUtf8(value));
+        m_document->queue(m_handle, CheckedPageDocument::SetValue, PageText(value));
     }
     bool checked() override { return m_document->readNumber(m_handle, CheckedPageDocument::Checked) != 0; }
     void setChecked(bool checked) override {
