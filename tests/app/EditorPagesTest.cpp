@@ -84,8 +84,12 @@ TEST(EditorPages, UpdateFromCsvRunsTheUpdateDialogOnTheChosenFile) {
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* files = qobject_cast<QFileDialog*>(modal); files && !seen.contains("files")) {
-            seen << "files";
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            // Again at every tick while the dialog stays open: once, on a loaded machine, it stayed
+            // after the first accept and the test waited for ever.
+            if (!seen.contains("files")) {
+                seen << "files";
+            }
             files->selectFile(csv);
             static_cast<QDialog*>(files)->accept(); // as the Open button does
         } else if (auto* update = qobject_cast<CUpdateViaImp*>(modal)) {
