@@ -33,6 +33,10 @@ public:
     // to ask every tab asks them all at once rather than one after another. An answer not taken
     // within a second is dropped.
     virtual void askState() {}
+    // Sends ahead the questions that title() and url() answer from, for a caller about to wait for
+    // something else (a read of the page) that they can come back with. Dropped after a second, as
+    // askState()'s.
+    virtual void askTitleAndUrl() {}
     // Loading: the document is not complete, or a navigation is in progress. *ok is false when
     // the tab cannot be asked (it has closed).
     virtual bool isBusy(bool* ok = nullptr) = 0;

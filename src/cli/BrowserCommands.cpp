@@ -202,6 +202,8 @@ int runCapture(const QStringList& argv) {
     }
     FieldList fields;
     DocumentPtr document = tab->document();
+    // The title and address come back with the read rather than after it.
+    tab->askTitleAndUrl();
     if (document) {
         CaptureDocument(*document, session.storage().settings, fields);
     }

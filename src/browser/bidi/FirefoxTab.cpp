@@ -220,9 +220,20 @@ QByteArray FirefoxTab::title() {
     return pageState(&state) ? state.at(0).toString().toUtf8() : QByteArray();
 }
 
+void FirefoxTab::askTitleAndUrl() {
+    // The state answers the title too: queued behind a read, it comes right after it.
+    askState();
+    m_urlAhead.ask(*m_connection, postUrl());
+}
+
+int FirefoxTab::postUrl() {
+    return m_connection->post(QStringLiteral("browsingContext.getTree"),
+                              {{QStringLiteral("root"), m_context}, {QStringLiteral("maxDepth"), 0}});
+}
+
 QByteArray FirefoxTab::url() {
-    const auto tree = m_connection->call(QStringLiteral("browsingContext.getTree"),
-                                         {{QStringLiteral("root"), m_context}, {QStringLiteral("maxDepth"), 0}});
+    const int asked = m_urlAhead.take(*m_connection);
+    const auto tree = m_connection->wait(asked != 0 ? asked : postUrl());
     if (!tree.ok) {
         if (tree.error == QLatin1String("no such frame")) {
             m_closed = true;

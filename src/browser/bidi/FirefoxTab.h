@@ -25,6 +25,7 @@ public:
     bool hasFocus() override;
     bool isVisible() override;
     void askState() override;
+    void askTitleAndUrl() override;
     bool isBusy(bool* ok = nullptr) override;
     DocumentPtr document() override;
     bool navigate(const QByteArray& url) override;
@@ -65,6 +66,7 @@ private:
     // [title, focus, visibility, readyState] of the top document; false when it cannot be asked.
     bool pageState(QJsonArray* state);
     int postState();
+    int postUrl();
 
     std::shared_ptr<FirefoxBrowser> m_browser;
     std::shared_ptr<BidiConnection> m_connection;
@@ -80,6 +82,7 @@ private:
     QSet<QString> m_finishedNavigations;
     int m_navigateReply = 0; // a navigate not answered yet
     AskedAhead m_stateAhead; // askState()'s question
+    AskedAhead m_urlAhead;   // askTitleAndUrl()'s question for the address
     bool m_navigating = false;
     bool m_closed = false;
     bool m_timedOut = false;

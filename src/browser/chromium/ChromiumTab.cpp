@@ -376,9 +376,18 @@ bool ChromiumTab::navigate(const QByteArray& url) {
     return false;
 }
 
+void ChromiumTab::askTitleAndUrl() {
+    m_infoAhead.ask(*m_connection,
+                    m_connection->post(QStringLiteral("Target.getTargetInfo"), {{kTargetId, m_targetId}}));
+    m_infoUnasked.clear();
+}
+
 QString ChromiumTab::targetInfo(const QString& key) {
     if (m_infoUnasked != key) {
-        const auto info = m_connection->call(QStringLiteral("Target.getTargetInfo"), {{kTargetId, m_targetId}});
+        const int asked = m_infoAhead.take(*m_connection);
+        const auto info = asked != 0
+                              ? m_connection->wait(asked)
+                              : m_connection->call(QStringLiteral("Target.getTargetInfo"), {{kTargetId, m_targetId}});
         if (!info.ok && info.error.contains(QLatin1String("No target"))) {
             m_closed = true;
         }

@@ -27,6 +27,7 @@ public:
     double lastFocusedAt() override;
     bool isVisible() override;
     void askState() override;
+    void askTitleAndUrl() override;
     bool isBusy(bool* ok = nullptr) override;
     DocumentPtr document() override;
     bool navigate(const QByteArray& url) override;
@@ -88,6 +89,7 @@ private:
     bool m_closed = false;
     bool m_crashed = false;
     bool m_timedOut = false;
-    QJsonObject m_info;    // the last answer about the target
-    QString m_infoUnasked; // the one of title and url it has not served yet
+    AskedAhead m_infoAhead; // askTitleAndUrl()'s question
+    QJsonObject m_info;     // the last answer about the target
+    QString m_infoUnasked;  // the one of title and url it has not served yet
 };
