@@ -54,6 +54,7 @@ std::shared_ptr<FirefoxBrowser> FirefoxBrowser::create(std::shared_ptr<BidiConne
     }
     // Each new document starts with the program's sandbox made and the page helper in it, which a hot
     // key would otherwise wait for; documents already open get it with the first script.
+    browser->m_preloadsHelper = true;
     connection->forget(
         connection->post(QStringLiteral("script.addPreloadScript"),
                          {{QStringLiteral("functionDeclaration"), QStringLiteral("() => ") + PageHelperSource()},

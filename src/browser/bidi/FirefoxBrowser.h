@@ -38,6 +38,9 @@ public:
     void close();
 
     std::shared_ptr<BidiConnection> connection() const { return m_connection; }
+    // Whether documents may hold the program's sandbox before its first script there: only where
+    // the session has new documents start with the helper. A session's sandboxes are its own.
+    bool preloadsHelper() const { return m_preloadsHelper; }
     // What the frame tree says of a context's parent, so that its events reach its tab.
     void noteParent(const QString& context, const QString& parent);
 
@@ -52,6 +55,7 @@ private:
     std::unique_ptr<FirefoxProcess> m_process;
     QString m_version;
     qint64 m_pid = 0;
+    bool m_preloadsHelper = false;
     QHash<QString, std::weak_ptr<FirefoxTab>> m_tabs; // by top-level context
     QHash<QString, QString> m_parents;                // frame context -> its parent context
 };

@@ -104,12 +104,16 @@ BidiConnection::Reply FirefoxTab::await(int id) {
 }
 
 bool FirefoxTab::readFrames() {
-    // Asked along with the tree: which documents have the program's sandbox already.
-    const int realmsAsked =
-        m_connection->post(QStringLiteral("script.getRealms"), {{QStringLiteral("type"), QStringLiteral("window")}});
+    // Asked along with the tree: which documents have the program's sandbox already. Without the
+    // helper in new documents, none has it before the program's first script there (which sends
+    // the helper along), and the question would only make the first read wait.
+    const int realmsAsked = m_browser->preloadsHelper()
+                                ? m_connection->post(QStringLiteral("script.getRealms"),
+                                                     {{QStringLiteral("type"), QStringLiteral("window")}})
+                                : 0;
     const auto tree =
         m_connection->call(QStringLiteral("browsingContext.getTree"), {{QStringLiteral("root"), m_context}});
-    const auto realms = m_connection->wait(realmsAsked);
+    const auto realms = realmsAsked != 0 ? m_connection->wait(realmsAsked) : BidiConnection::Reply{};
     m_helperContexts.clear();
     for (const QJsonValue& realm : realms.result.value(QStringLiteral("realms")).toArray()) {
         const QJsonObject info = realm.toObject();
