@@ -85,12 +85,15 @@ TEST(EditorPages, UpdateFromCsvRunsTheUpdateDialogOnTheChosenFile) {
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-            // Again at every tick while the dialog stays open: once, on a loaded machine, it stayed
-            // after the first accept and the test waited for ever.
             if (!seen.contains("files")) {
                 seen << "files";
             }
+            // selectFile() leaves the name box alone while it has the focus, which it has once the
+            // dialog is up: the accept then took nothing and the test waited for ever (on a loaded
+            // machine, where the first tick came late). The name goes into the box as typed.
             files->selectFile(csv);
+            if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(csv);
             static_cast<QDialog*>(files)->accept(); // as the Open button does
         } else if (auto* update = qobject_cast<CUpdateViaImp*>(modal)) {
             if (!seen.contains("across")) {
