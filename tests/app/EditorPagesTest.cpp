@@ -84,10 +84,8 @@ TEST(EditorPages, UpdateFromCsvRunsTheUpdateDialogOnTheChosenFile) {
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-            if (!seen.contains("files")) {
-                seen << "files";
-            }
+        if (auto* files = qobject_cast<QFileDialog*>(modal); files && !seen.contains("files")) {
+            seen << "files";
             // selectFile() leaves the name box alone while it has the focus, which it has once the
             // dialog is up: the accept then took nothing and the test waited for ever (on a loaded
             // machine, where the first tick came late). The name goes into the box as typed.
