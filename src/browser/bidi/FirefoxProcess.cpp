@@ -2,6 +2,7 @@
 
 #include "BidiConnection.h"
 #include "FileIo.h"
+#include "LoopbackSocket.h"
 #include "SessionKind.h"
 #include "WebSocketTransport.h"
 
@@ -10,10 +11,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTimer>
 #include <QUrl>
 #include <signal.h>
@@ -98,12 +97,6 @@ QString chooseProfileFolder(const QString& dataFolder, QString* error) {
     return {};
 }
 
-// A loopback port nothing listens on now.
-quint16 freeLoopbackPort() {
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
-}
-
 } // namespace
 
 QString FirefoxProcess::findExecutable(const QString& configured) {
@@ -135,7 +128,7 @@ std::unique_ptr<FirefoxProcess> FirefoxProcess::start(const FirefoxLaunchOptions
     if (browser->m_profileFolder.isEmpty()) {
         return nullptr;
     }
-    const quint16 port = freeLoopbackPort();
+    const quint16 port = LoopbackSocket::FreePort();
     if (port == 0) {
         *error = QStringLiteral("No free loopback port for Firefox");
         return nullptr;

@@ -1,15 +1,13 @@
 #include "DevToolsEndpoint.h"
 
 #include "DevToolsConnection.h"
+#include "LoopbackSocket.h"
 #include "WebSocketTransport.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkProxy>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <optional>
@@ -17,7 +15,7 @@
 namespace {
 
 // Waits for one signal of the socket, keeping the event loop running.
-template <typename Signal> bool waitFor(QTcpSocket& socket, Signal signal, const QDeadlineTimer& deadline) {
+template <typename Signal> bool waitFor(LoopbackSocket& socket, Signal signal, const QDeadlineTimer& deadline) {
     if (deadline.hasExpired()) {
         return false;
     }
@@ -30,8 +28,8 @@ template <typename Signal> bool waitFor(QTcpSocket& socket, Signal signal, const
         fired = true;
         loop.quit();
     });
-    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &LoopbackSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &LoopbackSocket::errorOccurred, &loop, &QEventLoop::quit);
     timer.start(int(qMax<qint64>(1, deadline.remainingTime())));
     loop.exec();
     return fired;
@@ -41,10 +39,9 @@ template <typename Signal> bool waitFor(QTcpSocket& socket, Signal signal, const
 std::optional<QByteArray> httpGet(const DevToolsEndpoint& endpoint, const QByteArray& path, int timeoutMs,
                                   QString* error) {
     const QDeadlineTimer deadline(timeoutMs);
-    QTcpSocket socket;
-    socket.setProxy(QNetworkProxy::NoProxy);
+    LoopbackSocket socket;
     socket.connectToHost(endpoint.host, endpoint.port);
-    if (socket.state() != QAbstractSocket::ConnectedState && !waitFor(socket, &QTcpSocket::connected, deadline)) {
+    if (!waitFor(socket, &LoopbackSocket::connected, deadline)) {
         *error = QStringLiteral("nothing answers at %1").arg(endpoint.toString());
         return std::nullopt;
     }
@@ -66,7 +63,8 @@ std::optional<QByteArray> httpGet(const DevToolsEndpoint& endpoint, const QByteA
                 }
             }
         }
-        if (socket.state() != QAbstractSocket::ConnectedState || !waitFor(socket, &QTcpSocket::readyRead, deadline)) {
+        if (socket.state() != LoopbackSocket::State::Connected ||
+            !waitFor(socket, &LoopbackSocket::readyRead, deadline)) {
             response += socket.readAll();
             break;
         }
@@ -95,7 +93,7 @@ bool DevToolsEndpoint::parse(const QString& text, DevToolsEndpoint* endpoint, QS
         host = host.mid(1, host.size() - 2);
     }
     const bool loopback =
-        host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+        host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || LoopbackSocket::IsLoopbackAddress(host);
     if (!loopback) {
         *error = QStringLiteral("The DevTools endpoint \"%1\" is refused: only loopback addresses (127.0.0.1, ::1, "
                                 "localhost) may be used, since the endpoint gives full control of the browser.")
@@ -103,7 +101,7 @@ bool DevToolsEndpoint::parse(const QString& text, DevToolsEndpoint* endpoint, QS
         return false;
     }
     // The name is pinned to the loopback address, so that a resolver cannot send us elsewhere.
-    endpoint->host = QHostAddress(host).isNull() ? QStringLiteral("127.0.0.1") : host;
+    endpoint->host = LoopbackSocket::IsAddress(host) ? host : QStringLiteral("127.0.0.1");
     endpoint->port = quint16(port);
     return true;
 }

@@ -1,16 +1,13 @@
 #include "WebSocketTransport.h"
 
+#include "LoopbackSocket.h"
+
 #include <QCryptographicHash>
 #include <QEventLoop>
-#include <QNetworkProxy>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QTcpSocket>
 #include <QTimer>
 #include <cstring>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 
 namespace {
 
@@ -32,21 +29,11 @@ QByteArray headerValue(const QByteArray& head, const QByteArray& name) {
     return {};
 }
 
-// Firefox writes a large message in parts and, by Nagle's algorithm, holds a part back until the
-// one before it is acknowledged, while the kernel here delays that acknowledgement by up to 40 ms:
-// an answer of some tens of kilobytes came 40 ms late. Acknowledging whatever came in as soon as it
-// is read removes the wait. (The option does not stay set, so it is set again on every read.)
-void acknowledgeAtOnce(QTcpSocket* socket) {
-    const int on = 1;
-    setsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
-}
-
 } // namespace
 
-WebSocketTransport::WebSocketTransport(QObject* parent) : DevToolsTransport(parent), m_socket(new QTcpSocket(this)) {
-    // Loopback only, never through a proxy.
-    m_socket->setProxy(QNetworkProxy::NoProxy);
-    connect(m_socket, &QTcpSocket::disconnected, this,
+WebSocketTransport::WebSocketTransport(QObject* parent)
+    : DevToolsTransport(parent), m_socket(new LoopbackSocket(this)) {
+    connect(m_socket, &LoopbackSocket::disconnected, this,
             [this] { lose(QStringLiteral("the browser closed the connection")); });
 }
 
@@ -76,7 +63,7 @@ bool WebSocketTransport::open(const QUrl& url, int timeoutMs, QString* error) {
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const auto connected = connect(m_socket, &QTcpSocket::connected, &loop, [&] {
+    const auto connected = connect(m_socket, &LoopbackSocket::connected, &loop, [&] {
         // No Origin header: the browser refuses a handshake that carries one it does not allow.
         QByteArray path = url.path(QUrl::FullyEncoded).toUtf8();
         if (path.isEmpty()) {
@@ -91,7 +78,7 @@ bool WebSocketTransport::open(const QUrl& url, int timeoutMs, QString* error) {
                         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
                         "\r\nSec-WebSocket-Version: 13\r\n\r\n");
     });
-    const auto read = connect(m_socket, &QTcpSocket::readyRead, &loop, [&] {
+    const auto read = connect(m_socket, &LoopbackSocket::readyRead, &loop, [&] {
         m_in += m_socket->readAll();
         const qsizetype end = m_in.indexOf("\r\n\r\n");
         if (end >= 0) {
@@ -103,8 +90,8 @@ bool WebSocketTransport::open(const QUrl& url, int timeoutMs, QString* error) {
             loop.quit();
         }
     });
-    const auto lost = connect(m_socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    const auto failed = connect(m_socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    const auto lost = connect(m_socket, &LoopbackSocket::disconnected, &loop, &QEventLoop::quit);
+    const auto failed = connect(m_socket, &LoopbackSocket::errorOccurred, &loop, &QEventLoop::quit);
     m_socket->connectToHost(url.host(), quint16(url.port()));
     timer.start(timeoutMs);
     loop.exec();
@@ -112,9 +99,7 @@ bool WebSocketTransport::open(const QUrl& url, int timeoutMs, QString* error) {
         disconnect(connection);
     }
     if (!answered) {
-        const QString reason = m_socket->error() != QAbstractSocket::UnknownSocketError && timer.isActive()
-                                   ? m_socket->errorString()
-                                   : QString();
+        const QString reason = timer.isActive() ? m_socket->errorString() : QString();
         return fail(reason.isEmpty() ? QStringLiteral("no answer from %1").arg(url.toString()) : reason);
     }
     const QByteArray statusLine = head.split('\n').constFirst().trimmed();
@@ -126,10 +111,8 @@ bool WebSocketTransport::open(const QUrl& url, int timeoutMs, QString* error) {
     if (headerValue(head, "sec-websocket-accept") != acceptFor(key)) {
         return fail(QStringLiteral("%1 did not answer as a WebSocket endpoint").arg(url.toString()));
     }
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_open = true;
-    connect(m_socket, &QTcpSocket::readyRead, this, [this] {
-        acknowledgeAtOnce(m_socket);
+    connect(m_socket, &LoopbackSocket::readyRead, this, [this] {
         m_in += m_socket->readAll();
         readFrames();
     });

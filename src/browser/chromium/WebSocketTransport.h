@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QUrl>
 
-class QTcpSocket;
+class LoopbackSocket;
 
 // A browser's WebSocket endpoint on this machine (a DevTools port the user opened with
 // --remote-debugging-port, Firefox's WebDriver BiDi port): the client side of the WebSocket
@@ -34,7 +34,7 @@ private:
     void sendFrame(int opcode, const QByteArray& payload);
     void lose(const QString& reason);
 
-    QTcpSocket* m_socket;
+    LoopbackSocket* m_socket;
     bool m_open = false;
     QByteArray m_in;      // what came and is not yet a whole frame
     QByteArray m_message; // the parts of a message in several frames so far

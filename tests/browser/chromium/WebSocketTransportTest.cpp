@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
@@ -172,6 +173,37 @@ TEST(WebSocketTransport, CarriesMessagesWholeWhateverTheFramesAndReadsAndAnswers
     EXPECT_EQ(frames[4].first, 0x8);
 }
 
+TEST(WebSocketTransport, KeepsWhatTheSocketCannotTakeYetAndSendsItInOrder) {
+    Server server(acceptingAnswer);
+    WebSocketTransport transport;
+    QString closedWith = QStringLiteral("(open)");
+    QObject::connect(&transport, &WebSocketTransport::closed, [&](const QString& reason) { closedWith = reason; });
+    QString error;
+    ASSERT_TRUE(transport.open(server.url(), 5000, &error)) << error.toStdString();
+    // Far more than the system's buffers hold: most of it waits in the client until the peer reads.
+    const QByteArray first(12 << 20, 'a');
+    const QByteArray second(12 << 20, 'b');
+    transport.send(first);
+    transport.send(second);
+    transport.send("{\"id\":3}");
+    QList<std::pair<int, QByteArray>> frames;
+    spinUntil(
+        [&] {
+            frames += server.takeFrames();
+            return frames.size() >= 3;
+        },
+        30000);
+    ASSERT_EQ(frames.size(), 3);
+    EXPECT_TRUE(frames[0].second == first);
+    EXPECT_TRUE(frames[1].second == second);
+    EXPECT_EQ(frames[2].second, "{\"id\":3}");
+
+    // The connection goes without a close frame: the client is closed all the same, and says so.
+    server.peer()->abort();
+    spinUntil([&] { return !transport.isOpen(); });
+    EXPECT_EQ(closedWith, QStringLiteral("the browser closed the connection"));
+}
+
 TEST(WebSocketTransport, NamesAnIPv6LoopbackHostInBracketsInTheHandshake) {
     Server server(acceptingAnswer, QHostAddress::LocalHostIPv6);
     if (!server.listening()) {
@@ -211,7 +243,13 @@ TEST(WebSocketTransport, RefusesAPeerThatDoesNotAnswerTheHandshakeAsAWebSocketEn
     WebSocketTransport transport;
     QString error;
     EXPECT_FALSE(transport.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/x").arg(port)), 5000, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.contains(QLatin1String("Connection refused"))) << error.toStdString();
+    // An address of another machine is not even tried.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(transport.open(QUrl(QStringLiteral("ws://192.0.2.1:9/x")), 5000, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("not a loopback address"))) << error.toStdString();
+    EXPECT_LT(clock.elapsed(), 1000);
 }
 
 int main(int argc, char** argv) {
