@@ -21,10 +21,13 @@ std::shared_ptr<ChromiumBrowser> ChromiumBrowser::create(std::shared_ptr<DevTool
     const int processesAsked = c->post(QStringLiteral("SystemInfo.getProcessInfo"));
     QObject::connect(c, &DevToolsConnection::event, browser.get(), &ChromiumBrowser::onEvent);
     const int attachAsked = browser->recordFocusInEveryPage();
+    // The tabs come next whatever the program does with the browser.
+    browser->m_targetsAhead.ask(*c, c->post(QStringLiteral("Target.getTargets")));
     const auto version = c->wait(versionAsked);
     if (!version.ok) {
         c->forget(processesAsked);
         c->forget(attachAsked);
+        browser->m_targetsAhead.drop(*c);
         if (error) {
             *error = version.error;
         }
@@ -41,10 +44,14 @@ std::shared_ptr<ChromiumBrowser> ChromiumBrowser::create(std::shared_ptr<DevTool
         browser->m_pid = browser->m_process->pid();
     }
     c->wait(attachAsked);
+    // The pages open now are attached (and in the tabs asked ahead); one that opens or closes from
+    // here on makes that answer stale.
+    browser->m_pagesAttached = true;
     return browser;
 }
 
 ChromiumBrowser::~ChromiumBrowser() {
+    m_targetsAhead.drop(*m_connection);
     close();
 }
 
@@ -70,7 +77,9 @@ std::shared_ptr<ChromiumTab> ChromiumBrowser::tabFor(const QString& targetId) {
 
 QList<TabPtr> ChromiumBrowser::tabs() {
     QList<TabPtr> result;
-    const auto targets = m_connection->call(QStringLiteral("Target.getTargets"));
+    const int asked = m_targetsAhead.take(*m_connection);
+    const auto targets =
+        asked != 0 ? m_connection->wait(asked) : m_connection->call(QStringLiteral("Target.getTargets"));
     for (const QJsonValue& t : targets.result.value(QStringLiteral("targetInfos")).toArray()) {
         const QJsonObject info = t.toObject();
         if (info.value(QStringLiteral("type")).toString() == QLatin1String("page")) {
@@ -118,6 +127,10 @@ QString ChromiumBrowser::focusSession(const QString& targetId) const {
 }
 
 void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params, const QString& sessionId) {
+    if (m_pagesAttached && sessionId.isEmpty() &&
+        (method == QLatin1String("Target.attachedToTarget") || method == QLatin1String("Target.detachedFromTarget"))) {
+        m_targetsAhead.drop(*m_connection);
+    }
     if (sessionId.isEmpty() && method == QLatin1String("Target.attachedToTarget")) {
         // Ours, and the tabs' own sessions (attached on demand) alike: each gets the recorder in the
         // program's world, so that whichever lives longest can tell. The page helper goes along: each

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AskedAhead.h"
 #include "Browser.h"
 
 #include <QHash>
@@ -59,4 +60,6 @@ private:
     QHash<QString, std::weak_ptr<ChromiumTab>> m_tabs;     // by target id
     QHash<QString, std::weak_ptr<ChromiumTab>> m_sessions; // every session of a tab, frames too
     QHash<QString, QStringList> m_focusSessions;           // page target id -> its sessions, oldest first
+    AskedAhead m_targetsAhead;                             // the tabs, asked along with the version
+    bool m_pagesAttached = false;                          // the pages open at the start are attached
 };
