@@ -15,6 +15,9 @@ namespace {
 // back again and again: after this many departures the run waits for each write and click instead.
 constexpr int kMaxDepartures = 24;
 
+// The helper numbers the elements it meets from 0; a handle beyond this is no answer of the helper's.
+constexpr int kMaxHandles = 1 << 24;
+
 // Steps of the run's record that are not elements' items.
 constexpr int kCountStep = -1;      // detail of a collection's size; what = -(tag + 1)
 constexpr int kOperationStep = 100; // detail = this + the operation's code
@@ -254,9 +257,16 @@ bool CheckedPageDocument::applyRead(JsonArrayReader& r) {
         if (!r.enter() || !r.readInt(&handle) || !readState(r, &state) || !r.leave()) {
             return false;
         }
-        Known& known = m_elements[handle];
-        known.page = state;
-        known.now = std::move(state);
+        if (handle < 0 || handle >= kMaxHandles) {
+            return false;
+        }
+        if (handle >= m_elements.size()) {
+            m_elements.resize(handle + 1);
+        }
+        Known& described = m_elements[handle];
+        described.described = true;
+        described.page = state;
+        described.now = std::move(state);
     }
     m_opsSinceRead = false;
     return r.leave() && r.leave();
@@ -496,8 +506,8 @@ QString CheckedPageDocument::takeChecks() {
     QString& made = m_madeChecks; // the checks to make whatever the counts say
     made.resize(0);
     for (int handle : std::as_const(m_readOrder)) {
-        const auto known = m_elements.constFind(handle);
-        if (known == m_elements.cend()) {
+        const Known* known = this->known(handle);
+        if (!known) {
             continue;
         }
         const int mask = m_readMasks.at(handle);
@@ -544,8 +554,8 @@ const CheckedPageDocument::ElementState* CheckedPageDocument::stateFor(int handl
     if (!ensureModel()) {
         return nullptr;
     }
-    const auto known = m_elements.constFind(handle);
-    return known == m_elements.cend() ? nullptr : &known->now;
+    const Known* element = known(handle);
+    return element ? &element->now : nullptr;
 }
 
 QByteArray CheckedPageDocument::readText(int handle, Item item) {
@@ -659,11 +669,11 @@ QList<ElementPtr> CheckedPageDocument::elements(ElementTag tag) {
 }
 
 void CheckedPageDocument::predict(int handle, OpCode code, const QByteArray& text, int number) {
-    const auto known = m_elements.find(handle);
-    if (known == m_elements.end()) {
+    Known* element = known(handle);
+    if (!element) {
         return;
     }
-    ElementState& s = known->now;
+    ElementState& s = element->now;
     const auto checkInGroup = [&]() {
         s.checked = true;
         if (s.name.isEmpty()) {
@@ -672,9 +682,8 @@ void CheckedPageDocument::predict(int handle, OpCode code, const QByteArray& tex
         const QByteArray name = s.name;
         const int form = s.form;
         for (int other : std::as_const(m_collections[int(ElementTag::Input)])) {
-            auto e = m_elements.find(other);
-            if (other != handle && e != m_elements.end() && e->now.type == "radio" && e->now.name == name &&
-                e->now.form == form) {
+            Known* e = known(other);
+            if (other != handle && e && e->now.type == "radio" && e->now.name == name && e->now.form == form) {
                 e->now.checked = false;
             }
         }

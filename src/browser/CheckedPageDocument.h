@@ -180,7 +180,13 @@ private:
     struct Known {
         ElementState page; // as the helper last described it (its belief)
         ElementState now;  // as predicted since
+        bool described = false;
     };
+    // The element with that handle, null where the helper never described one.
+    Known* known(int handle) {
+        return handle >= 0 && handle < m_elements.size() && m_elements[handle].described ? &m_elements[handle]
+                                                                                         : nullptr;
+    }
 
     bool ensureModel();
     // Takes in the answer to a first read; false when it is not one.
@@ -239,7 +245,7 @@ private:
     bool m_modelKnown = false;
     int m_readAhead = 0;                     // the first read, under way
     int m_lookAhead = 0;                     // the look behind it, not yet taken
-    QHash<int, Known> m_elements;            // by handle
+    QList<Known> m_elements;                 // by handle (the helper's handles are 0, 1, 2, ...)
     std::array<QList<int>, 4> m_collections; // handles by tag, in the page's order
     QList<PageOp> m_ops;
     QList<PageOp> m_sent; // the operations of the script under way

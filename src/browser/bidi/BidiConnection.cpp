@@ -11,6 +11,33 @@ BidiConnection::Reply BidiConnection::call(const QString& method, const QJsonObj
     return wait(post(method, params), timeoutMs);
 }
 
+std::optional<CommandConnection::Answer> BidiConnection::readAtOnce(const QByteArray& message) {
+    // {"type":"success","id":N,"result":{"realm":"...","type":"success","result":{"type":"string",
+    // "value":"..."}}}, as Firefox writes a script's answer that is a string; anything else goes the
+    // general way.
+    const QByteArrayView text(message);
+    qsizetype at = 0;
+    int id = 0;
+    QByteArrayView realm;
+    QByteArray answer;
+    if (text.size() < kAtOnceSize || !Expect(text, &at, R"({"type":"success","id":)") || !ReadId(text, &at, &id) ||
+        !Expect(text, &at, R"(,"result":{"realm":)") || !ReadPlainString(text, &at, &realm) ||
+        !Expect(text, &at, R"(,"type":"success","result":{"type":"string","value":)") ||
+        !ReadString(text, &at, &answer) || !Expect(text, &at, "}}}") || at != text.size()) {
+        return std::nullopt;
+    }
+    Answer reply;
+    reply.id = id;
+    reply.reply.ok = true;
+    reply.reply.result = {
+        {QStringLiteral("realm"), QString::fromLatin1(realm)},
+        {QStringLiteral("type"), QStringLiteral("success")},
+        {QStringLiteral("result"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
+                                               {QStringLiteral("value"), QString::fromUtf8(answer)}}}};
+    reply.reply.stringAnswer = std::move(answer);
+    return reply;
+}
+
 std::optional<CommandConnection::Answer> BidiConnection::read(const QJsonObject& message) {
     const QString type = message.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("event")) {

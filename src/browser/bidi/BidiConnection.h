@@ -19,4 +19,5 @@ signals:
 
 protected:
     std::optional<Answer> read(const QJsonObject& message) override;
+    std::optional<Answer> readAtOnce(const QByteArray& message) override;
 };

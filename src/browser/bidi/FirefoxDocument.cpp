@@ -91,7 +91,8 @@ CheckedPageDocument::Outcome FirefoxDocument::finishInWorld(int started, QByteAr
         result.value(QStringLiteral("type")).toString() != QLatin1String("string")) {
         return Outcome::Failed;
     }
-    *json = result.value(QStringLiteral("value")).toString().toUtf8();
+    *json =
+        reply.stringAnswer.isNull() ? result.value(QStringLiteral("value")).toString().toUtf8() : reply.stringAnswer;
     return Outcome::Answered;
 }
 

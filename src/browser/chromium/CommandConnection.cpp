@@ -1,5 +1,7 @@
 #include "CommandConnection.h"
 
+#include "JsonArrayReader.h"
+
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QTimer>
@@ -111,4 +113,42 @@ void CommandConnection::take(Answer answer) {
     }
     m_replies.insert(id, std::move(answer.reply));
     emit replyArrived(id);
+}
+
+bool CommandConnection::Expect(QByteArrayView text, qsizetype* at, QByteArrayView expected) {
+    if (!text.sliced(*at).startsWith(expected)) {
+        return false;
+    }
+    *at += expected.size();
+    return true;
+}
+
+bool CommandConnection::ReadId(QByteArrayView text, qsizetype* at, int* id) {
+    const qsizetype start = *at;
+    *id = 0;
+    while (*at < text.size() && text[*at] >= '0' && text[*at] <= '9' && *at - start < 9) {
+        *id = *id * 10 + (text[(*at)++] - '0');
+    }
+    return *at > start;
+}
+
+bool CommandConnection::ReadPlainString(QByteArrayView text, qsizetype* at, QByteArrayView* value) {
+    if (!Expect(text, at, "\"")) {
+        return false;
+    }
+    const qsizetype start = *at;
+    while (*at < text.size() && text[*at] != '"' && text[*at] != '\\') {
+        ++*at;
+    }
+    *value = text.sliced(start, *at - start);
+    return Expect(text, at, "\"");
+}
+
+bool CommandConnection::ReadString(QByteArrayView text, qsizetype* at, QByteArray* value) {
+    JsonArrayReader reader(text.sliced(*at));
+    if (!reader.readString(value)) {
+        return false;
+    }
+    *at += reader.position();
+    return true;
 }

@@ -78,6 +78,16 @@ protected:
     // message first; nothing when the message has another shape (read() then has it).
     virtual std::optional<Answer> readAtOnce(const QByteArray& /*message*/) { return std::nullopt; }
 
+    // For readAtOnce(): below this a message is parsed as a whole at no cost worth saving.
+    static constexpr qsizetype kAtOnceSize = 4096;
+    // Each moves *at past what it read, and fails (leaving *at anywhere) where the text there is not
+    // that: the expected text; a command's id; a JSON string without escapes (an id the browser
+    // made), its text; any JSON string, unescaped.
+    static bool Expect(QByteArrayView text, qsizetype* at, QByteArrayView expected);
+    static bool ReadId(QByteArrayView text, qsizetype* at, int* id);
+    static bool ReadPlainString(QByteArrayView text, qsizetype* at, QByteArrayView* value);
+    static bool ReadString(QByteArrayView text, qsizetype* at, QByteArray* value);
+
 private:
     void receive(const QByteArray& message);
     void take(Answer answer);

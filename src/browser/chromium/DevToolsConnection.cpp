@@ -1,23 +1,5 @@
 #include "DevToolsConnection.h"
 
-#include "JsonArrayReader.h"
-
-namespace {
-
-// Below this a message is parsed as a whole at no cost worth saving.
-constexpr qsizetype kAtOnceSize = 4096;
-
-// Moves *at past expected when the text there is expected.
-bool expect(QByteArrayView text, qsizetype* at, QByteArrayView expected) {
-    if (!text.sliced(*at).startsWith(expected)) {
-        return false;
-    }
-    *at += expected.size();
-    return true;
-}
-
-} // namespace
-
 DevToolsConnection::DevToolsConnection(std::unique_ptr<DevToolsTransport> transport, QObject* parent)
     : CommandConnection(std::move(transport), "devtools", "BQ_DEVTOOLS_TRACE", parent) {}
 
@@ -37,35 +19,13 @@ std::optional<CommandConnection::Answer> DevToolsConnection::readAtOnce(const QB
     // last brace or not, as the browser writes a script's answer; anything else goes the general way.
     const QByteArrayView text(message);
     qsizetype at = 0;
-    if (text.size() < kAtOnceSize || !expect(text, &at, R"({"id":)")) {
-        return std::nullopt;
-    }
     int id = 0;
-    const qsizetype digits = at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - digits < 9) {
-        id = id * 10 + (text[at++] - '0');
-    }
-    if (at == digits || !expect(text, &at, R"(,"result":{"result":{"type":"string","value":)")) {
-        return std::nullopt;
-    }
-    JsonArrayReader value(text.sliced(at));
     QByteArray answer;
-    if (!value.readString(&answer)) {
-        return std::nullopt;
-    }
-    at += value.position();
-    if (!expect(text, &at, "}}")) {
-        return std::nullopt;
-    }
-    if (expect(text, &at, R"(,"sessionId":")")) {
-        while (at < text.size() && text[at] != '"' && text[at] != '\\') {
-            ++at;
-        }
-        if (!expect(text, &at, "\"")) {
-            return std::nullopt;
-        }
-    }
-    if (at + 1 != text.size() || text[at] != '}') {
+    QByteArrayView session;
+    if (text.size() < kAtOnceSize || !Expect(text, &at, R"({"id":)") || !ReadId(text, &at, &id) ||
+        !Expect(text, &at, R"(,"result":{"result":{"type":"string","value":)") || !ReadString(text, &at, &answer) ||
+        !Expect(text, &at, "}}") || (Expect(text, &at, R"(,"sessionId":)") && !ReadPlainString(text, &at, &session)) ||
+        !Expect(text, &at, "}") || at != text.size()) {
         return std::nullopt;
     }
     Answer reply;

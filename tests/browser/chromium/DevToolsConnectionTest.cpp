@@ -1,9 +1,10 @@
-// Replies as the browser writes them, read by the connection: a script's long string answer is taken
-// straight from the message, and whatever way a reply is read, it reads the same as a general JSON
-// parse of it.
+// Replies as the browsers write them (over the DevTools Protocol and WebDriver BiDi), read by the
+// connection: a script's long string answer is taken straight from the message, and whatever way a
+// reply is read, it reads the same as a general JSON parse of it.
 #include "DevToolsConnection.h"
 
 #include "AskedAhead.h"
+#include "BidiConnection.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -50,20 +51,29 @@ std::vector<ReplyCase> replyCases() {
     };
 }
 
-class TestConnection : public DevToolsConnection {
-public:
-    using DevToolsConnection::DevToolsConnection;
-};
+// The same over WebDriver BiDi, as Firefox writes its replies.
+std::vector<ReplyCase> bidiReplyCases() {
+    const QByteArray value = longValue();
+    const QByteArray head = R"({"type":"success","id":ID,"result":{"realm":"0417a7fc-a861","type":)";
+    return {
+        {"a long string", head + R"("success","result":{"type":"string","value":")" + value + R"("}}})", true},
+        {"a script that threw", head + R"("exception","exceptionDetails":{"text":")" + value + R"(","lineNumber":0}}})",
+         false},
+        {"a long answer of another type",
+         head + R"("success","result":{"type":"array","value":[{"type":"string","value":")" + value + R"("}]}}})",
+         false},
+        {"a short string", head + R"("success","result":{"type":"string","value":"[1]"}}})", false},
+        {"an error", R"({"type":"error","id":ID,"error":"no such frame","message":")" + value + R"("})", false},
+    };
+}
 
-} // namespace
-
-TEST(DevToolsConnection, EveryReplyReadsAsAGeneralParseOfItAndLongStringAnswersAreTakenAtOnce) {
-    for (const ReplyCase& c : replyCases()) {
+template <typename Connection> void expectEveryReplyReadsAsAGeneralParse(const std::vector<ReplyCase>& cases) {
+    for (const ReplyCase& c : cases) {
         SCOPED_TRACE(c.what);
         auto transport = std::make_unique<ScriptedTransport>();
         ScriptedTransport* browser = transport.get();
-        TestConnection connection(std::move(transport));
-        const int id = connection.post(QStringLiteral("Runtime.evaluate"));
+        Connection connection(std::move(transport));
+        const int id = connection.post(QStringLiteral("script.evaluate"));
         QByteArray message = c.message;
         message.replace("ID", QByteArray::number(id));
         browser->deliver(message);
@@ -86,10 +96,20 @@ TEST(DevToolsConnection, EveryReplyReadsAsAGeneralParseOfItAndLongStringAnswersA
     }
 }
 
+} // namespace
+
+TEST(DevToolsConnection, EveryReplyReadsAsAGeneralParseOfItAndLongStringAnswersAreTakenAtOnce) {
+    expectEveryReplyReadsAsAGeneralParse<DevToolsConnection>(replyCases());
+}
+
+TEST(BidiConnection, EveryReplyReadsAsAGeneralParseOfItAndLongStringAnswersAreTakenAtOnce) {
+    expectEveryReplyReadsAsAGeneralParse<BidiConnection>(bidiReplyCases());
+}
+
 // A question asked ahead serves the next asker once, and only while it is fresh: a tab's focus of a
 // while ago is not its focus now.
 TEST(AskedAhead, AnAnswerServesOnceAndOnlyWhileFresh) {
-    TestConnection connection(std::make_unique<ScriptedTransport>());
+    DevToolsConnection connection(std::make_unique<ScriptedTransport>());
     AskedAhead ahead;
     const int first = connection.post(QStringLiteral("Runtime.evaluate"));
     ahead.ask(connection, first);
