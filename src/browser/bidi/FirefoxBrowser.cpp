@@ -140,12 +140,15 @@ std::shared_ptr<FirefoxTab> FirefoxBrowser::tabFor(const QString& context) {
 
 QList<TabPtr> FirefoxBrowser::tabs() {
     QList<TabPtr> all;
-    const auto tree = m_connection->call(QStringLiteral("browsingContext.getTree"), {{QStringLiteral("maxDepth"), 0}});
+    // The whole tree, frames too: the tab the program goes on to work on has its frames read with it.
+    const auto tree = m_connection->call(QStringLiteral("browsingContext.getTree"));
     if (!tree.ok) {
         return all;
     }
     for (const QJsonValue& info : tree.result.value(QStringLiteral("contexts")).toArray()) {
-        all.append(tabFor(info.toObject().value(kContext).toString()));
+        auto tab = tabFor(info.toObject().value(kContext).toString());
+        tab->takeTree(info.toObject());
+        all.append(tab);
     }
     return all;
 }

@@ -14,6 +14,9 @@ const QString kContext = QStringLiteral("context");
 // Where the tab's state is asked: a sandbox of its own, so that the helper's is made only by the
 // helper (a sandbox that is there is taken to hold it).
 const QString kStateSandbox = QStringLiteral("bramblequill-state");
+// How long the frame tree listed with the tabs stands for the tab's frames: the tab in front is
+// chosen and its page read within milliseconds of it.
+constexpr qint64 kTreeTakenLifetimeMs = 1000;
 // The origin of a document's address (scheme, host and port); empty for one with no origin of its
 // own, as about:blank, about:srcdoc or data: documents have.
 QString originOf(const QString& url) {
@@ -103,6 +106,11 @@ BidiConnection::Reply FirefoxTab::await(int id) {
     }
 }
 
+void FirefoxTab::takeTree(const QJsonObject& info) {
+    m_treeTaken = info;
+    m_treeTakenAt.start();
+}
+
 bool FirefoxTab::readFrames() {
     // Asked along with the tree: which documents have the program's sandbox already. Without the
     // helper in new documents, none has it before the program's first script there (which sends
@@ -111,8 +119,14 @@ bool FirefoxTab::readFrames() {
                                 ? m_connection->post(QStringLiteral("script.getRealms"),
                                                      {{QStringLiteral("type"), QStringLiteral("window")}})
                                 : 0;
-    const auto tree =
-        m_connection->call(QStringLiteral("browsingContext.getTree"), {{QStringLiteral("root"), m_context}});
+    BidiConnection::Reply tree;
+    if (!m_treeTaken.isEmpty() && m_treeTakenAt.elapsed() <= kTreeTakenLifetimeMs) {
+        tree.ok = true;
+        tree.result = {{QStringLiteral("contexts"), QJsonArray{m_treeTaken}}};
+    } else {
+        tree = m_connection->call(QStringLiteral("browsingContext.getTree"), {{QStringLiteral("root"), m_context}});
+    }
+    m_treeTaken = {};
     const auto realms = realmsAsked != 0 ? m_connection->wait(realmsAsked) : BidiConnection::Reply{};
     m_helperContexts.clear();
     for (const QJsonValue& realm : realms.result.value(QStringLiteral("realms")).toArray()) {

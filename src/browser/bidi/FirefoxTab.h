@@ -4,6 +4,7 @@
 #include "BidiConnection.h"
 #include "Browser.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -56,6 +57,10 @@ public:
     void flushDocuments(FirefoxDocument* except);
     void registerDocument(const std::shared_ptr<FirefoxDocument>& document);
 
+    // The tab's part of the frame tree as the browser listed it with the tabs: the next read of the
+    // frames starts from it while it is fresh, rather than asking for it again.
+    void takeTree(const QJsonObject& info);
+
     // Events of this tab's contexts, passed on by the browser; top says the tab's own context.
     void onEvent(const QString& method, const QJsonObject& params, bool top);
 
@@ -83,6 +88,8 @@ private:
     int m_navigateReply = 0; // a navigate not answered yet
     AskedAhead m_stateAhead; // askState()'s question
     AskedAhead m_urlAhead;   // askTitleAndUrl()'s question for the address
+    QJsonObject m_treeTaken; // takeTree()'s, until the frames are read
+    QElapsedTimer m_treeTakenAt;
     bool m_navigating = false;
     bool m_closed = false;
     bool m_timedOut = false;
