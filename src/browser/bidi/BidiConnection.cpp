@@ -26,16 +26,9 @@ std::optional<CommandConnection::Answer> BidiConnection::readAtOnce(const QByteA
         !ReadString(text, &at, &answer) || !Expect(text, &at, "}}}") || at != text.size()) {
         return std::nullopt;
     }
-    Answer reply;
-    reply.id = id;
-    reply.reply.ok = true;
-    reply.reply.result = {
-        {QStringLiteral("realm"), QString::fromLatin1(realm)},
-        {QStringLiteral("type"), QStringLiteral("success")},
-        {QStringLiteral("result"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
-                                               {QStringLiteral("value"), QString::fromUtf8(answer)}}}};
-    reply.reply.stringAnswer = std::move(answer);
-    return reply;
+    return StringAnswer(
+        id, std::move(answer),
+        {{QStringLiteral("realm"), QString::fromLatin1(realm)}, {QStringLiteral("type"), QStringLiteral("success")}});
 }
 
 std::optional<CommandConnection::Answer> BidiConnection::read(const QJsonObject& message) {

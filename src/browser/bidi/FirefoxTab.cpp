@@ -15,8 +15,9 @@ const QString kContext = QStringLiteral("context");
 // helper (a sandbox that is there is taken to hold it).
 const QString kStateSandbox = QStringLiteral("bramblequill-state");
 // How long the frame tree listed with the tabs stands for the tab's frames: the tab in front is
-// chosen and its page read within milliseconds of it.
-constexpr qint64 kTreeTakenLifetimeMs = 1000;
+// chosen and its page read within milliseconds of it. Any event of the tab, and a navigation the
+// program starts, make it stale at once.
+constexpr qint64 kTreeTakenLifetimeMs = 250;
 // The origin of a document's address (scheme, host and port); empty for one with no origin of its
 // own, as about:blank, about:srcdoc or data: documents have.
 QString originOf(const QString& url) {
@@ -39,6 +40,7 @@ FirefoxTab::~FirefoxTab() {
 
 void FirefoxTab::onEvent(const QString& method, const QJsonObject& params, bool top) {
     const QString context = params.value(kContext).toString();
+    m_treeTaken = {}; // whatever happens in the tab may change its frames
     if (method == QLatin1String("browsingContext.userPromptOpened")) {
         m_prompts.insert(context);
     } else if (method == QLatin1String("browsingContext.userPromptClosed")) {
@@ -300,6 +302,7 @@ bool FirefoxTab::navigate(const QByteArray& url) {
         m_navigateReply = 0;
     }
     m_stateAhead.drop(*m_connection); // the document it asked about is going
+    m_treeTaken = {};
     m_navigating = true;
     m_navigation.clear();
     m_finishedNavigations.clear();

@@ -152,3 +152,14 @@ bool CommandConnection::ReadString(QByteArrayView text, qsizetype* at, QByteArra
     *at += reader.position();
     return true;
 }
+
+CommandConnection::Answer CommandConnection::StringAnswer(int id, QByteArray answer, QJsonObject result) {
+    Answer reply;
+    reply.id = id;
+    reply.reply.ok = true;
+    result.insert(QStringLiteral("result"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
+                                                        {QStringLiteral("value"), QString::fromUtf8(answer)}});
+    reply.reply.result = std::move(result);
+    reply.reply.stringAnswer = std::move(answer);
+    return reply;
+}

@@ -87,6 +87,9 @@ protected:
     static bool ReadId(QByteArrayView text, qsizetype* at, int* id);
     static bool ReadPlainString(QByteArrayView text, qsizetype* at, QByteArrayView* value);
     static bool ReadString(QByteArrayView text, qsizetype* at, QByteArray* value);
+    // The answer of a script whose value was the string answer: result as the protocol has it
+    // around the value, with the value under "result" as {"type": "string", "value": ...}.
+    static Answer StringAnswer(int id, QByteArray answer, QJsonObject result = {});
 
 private:
     void receive(const QByteArray& message);

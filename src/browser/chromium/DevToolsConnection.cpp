@@ -28,14 +28,7 @@ std::optional<CommandConnection::Answer> DevToolsConnection::readAtOnce(const QB
         !Expect(text, &at, "}") || at != text.size()) {
         return std::nullopt;
     }
-    Answer reply;
-    reply.id = id;
-    reply.reply.ok = true;
-    reply.reply.result = {
-        {QStringLiteral("result"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
-                                               {QStringLiteral("value"), QString::fromUtf8(answer)}}}};
-    reply.reply.stringAnswer = std::move(answer);
-    return reply;
+    return StringAnswer(id, std::move(answer));
 }
 
 DevToolsConnection::Reply DevToolsConnection::call(const QString& method, const QJsonObject& params,

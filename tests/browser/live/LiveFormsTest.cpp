@@ -119,6 +119,13 @@ TEST_P(LiveForms, CaptureKeepsTheFieldOrderOfEachDocumentThenItsFramesDepthFirst
     EXPECT_EQ(fields[5].valueNumber, 2);
     EXPECT_EQ(fields[5].options, (QList<QByteArray>{"red", "green", "blue"}));
     EXPECT_EQ(fields[6].value, "two\nlines");
+
+    // The tabs listed (as a hot key lists them), then the page loaded again: the capture reads the
+    // frames of the new page, not those the list saw.
+    ASSERT_FALSE(live().browser()->tabs().isEmpty());
+    ASSERT_TRUE(open.tab->navigate(open.tab->url()));
+    ASSERT_TRUE(LiveBackend::waitUntil([&] { return !open.tab->isBusy(); }, 20000));
+    EXPECT_EQ(namesOf(capture(open.tab)), expected);
 }
 
 TEST_P(LiveForms, FieldsInOpenShadowTreesAreCapturedWhereTheirHostStandsWhateverKindTheHostIs) {
