@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <pthread.h>
 #include <string>
@@ -166,9 +167,19 @@ QByteArray ReadPasswordLine() {
     return QByteArray::fromStdString(line);
 }
 
+namespace {
+int g_outputError = 0;
+}
+
 void PrintOut(const QByteArray& text) {
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fflush(stdout);
+    if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) != size_t(text.size()) ||
+        std::fflush(stdout) != 0) {
+        g_outputError = g_outputError ? g_outputError : errno;
+    }
+}
+
+QString OutputFailure() {
+    return g_outputError ? QString::fromLocal8Bit(std::strerror(g_outputError)) : QString();
 }
 
 int UsageError(const QString& why, const QString& usage) {

@@ -48,6 +48,8 @@ bool ParseArgs(const QStringList& args, const QStringList& valueOptions, const Q
 QByteArray ReadPasswordLine();
 
 void PrintOut(const QByteArray& text);
+// The system's reason when some output could not be written (its reader went away), else empty.
+QString OutputFailure();
 // Says why a command line cannot be used and how the command is called; returns ExitUsage.
 int UsageError(const QString& why, const QString& usage);
 void PrintError(const QString& text);

@@ -5,6 +5,7 @@
 #include "ProgramVersion.h"
 
 #include <QCoreApplication>
+#include <csignal>
 
 namespace {
 
@@ -31,6 +32,10 @@ void printUsage(const QList<Command>& commands, bool asked) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A reader that stops early (| head) must not end the tool before it lets go of the browser: a
+    // Firefox session left open shuts every later client out until the browser restarts. Output
+    // that cannot be written fails the command instead.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const QList<Command> commands = allCommands();
@@ -48,8 +53,15 @@ int main(int argc, char** argv) {
         return ExitOk;
     }
     for (const Command& c : commands) {
-        if (c.name == name)
-            return c.run(args);
+        if (c.name != name)
+            continue;
+        const int status = c.run(args);
+        const QString failure = OutputFailure();
+        if (!failure.isEmpty()) {
+            PrintError(QStringLiteral("bramblequill-forms: the output could not be written: ") + failure);
+            return status == ExitOk ? ExitFailed : status;
+        }
+        return status;
     }
     PrintError(QStringLiteral("bramblequill-forms: unknown command ") + name);
     printUsage(commands, false);

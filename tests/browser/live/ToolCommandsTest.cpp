@@ -20,8 +20,9 @@ struct ToolRun {
     QByteArray err;
 };
 
-// Runs the tool while this program's event loop keeps serving the test pages.
-ToolRun runTool(const QStringList& arguments, const QString& dataHome) {
+// Runs the tool while this program's event loop keeps serving the test pages; with readerGoes, its
+// output goes to a reader that leaves at once, as "| head" does once it has its lines.
+ToolRun runTool(const QStringList& arguments, const QString& dataHome, bool readerGoes = false) {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
@@ -30,7 +31,14 @@ ToolRun runTool(const QStringList& arguments, const QString& dataHome) {
     QEventLoop loop;
     QObject::connect(&tool, &QProcess::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    tool.start(QStringLiteral(BQ_TOOL_PATH), arguments);
+    if (readerGoes) {
+        tool.start(QStringLiteral("bash"),
+                   QStringList{QStringLiteral("-c"), QStringLiteral("set -o pipefail; \"$0\" \"$@\" | true"),
+                               QStringLiteral(BQ_TOOL_PATH)} +
+                       arguments);
+    } else {
+        tool.start(QStringLiteral(BQ_TOOL_PATH), arguments);
+    }
     loop.exec();
     ToolRun run;
     run.exitCode = tool.state() == QProcess::NotRunning ? tool.exitCode() : -1;
@@ -151,8 +159,8 @@ TEST_P(ToolCommands, FillSaysWhatHappened) {
 }
 
 // A Firefox the user started, reached at its endpoint. A capture only reads it, and each run ends
-// its session, so that the next run is let in (Firefox allows one at a time); a fill still hears of
-// the dialog its click opens.
+// its session, so that the next run is let in (Firefox allows one at a time), also one whose output
+// nobody reads; a fill still hears of the dialog its click opens.
 TEST(ToolCommandsOnFirefox, CaptureAndFillReachAFirefoxStartedElsewhere) {
     const QByteArray url = LiveBackend::page("/tool-elsewhere.html", R"(<html><head><title>Far tool</title></head>
 <body><form onsubmit="return false"><input name="user" value="ann">
@@ -181,6 +189,11 @@ TEST(ToolCommandsOnFirefox, CaptureAndFillReachAFirefoxStartedElsewhere) {
         ASSERT_EQ(fields.size(), 2);
         EXPECT_EQ(fields[1].toObject().value(QStringLiteral("value")).toString(), QStringLiteral("ann"));
     }
+    run = runTool(QStringList{QStringLiteral("capture")} + endpoint, home.path(), true);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("the output could not be written: Broken pipe")) << run.err.toStdString();
+    run = capture();
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     const QString formsFile = formsFileWith(
         home.path(), "Far",
