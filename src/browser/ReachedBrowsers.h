@@ -62,6 +62,14 @@ public:
         }
         m_started.clear();
     }
+    // Closes the started ones and lets go of the attached ones as closing does (the user's browser stays).
+    void closeAll() {
+        closeStarted();
+        for (const auto& browser : std::as_const(m_attached)) {
+            browser->close();
+        }
+        m_attached.clear();
+    }
 
 private:
     QList<std::shared_ptr<B>> m_started;

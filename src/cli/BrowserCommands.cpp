@@ -12,10 +12,13 @@
 #include "FormsJson.h"
 #include "OpenFormPage.h"
 #include "Storage.h"
+#include "TerminationSignals.h"
 #include "X11DesktopWindows.h"
 
 #include <QFileInfo>
 #include <cerrno>
+#include <csignal>
+#include <memory>
 
 namespace {
 
@@ -84,6 +87,7 @@ public:
 
     // The tab to work on; null after having said why.
     TabPtr findTab(const ParsedArgs& args, BrowserPurpose purpose) {
+        endBrowsersOnSignals();
         if (args.values.contains(QStringLiteral("--launch"))) {
             const bool headless = args.has(QStringLiteral("--headless")) || qEnvironmentVariableIsEmpty("DISPLAY");
             m_browsers.setEndpointsEnabled(false);
@@ -144,12 +148,30 @@ public:
     }
 
 private:
+    // From the first browser reached on (a password, read before, keeps the terminal's own handling):
+    // Ctrl+C or a SIGTERM lets go of the browsers first, since a Firefox session the tool leaves open
+    // shuts every later client out and a browser it started would stay behind; the signal then ends
+    // the tool as it would have.
+    void endBrowsersOnSignals() {
+        if (m_termination) {
+            return;
+        }
+        m_termination = std::make_unique<TerminationSignals>();
+        QObject::connect(m_termination.get(), &TerminationSignals::terminationRequested, [this](int number) {
+            m_browsers.closeStarted();
+            m_firefoxes.closeAll();
+            std::signal(number, SIG_DFL);
+            std::raise(number);
+        });
+    }
+
     QString m_folder;
     Storage m_storage;
     ChromiumBrowserSet m_browsers;
     FirefoxBrowserSet m_firefoxes;
     EveryBrowserSet m_every;
     StderrReporter& m_reporter;
+    std::unique_ptr<TerminationSignals> m_termination;
 };
 
 bool checkBrowserOptions(const ParsedArgs& args, QString* why) {

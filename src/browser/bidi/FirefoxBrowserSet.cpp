@@ -108,3 +108,7 @@ BrowserPtr FirefoxBrowserSet::startBrowser(const QByteArray& url, QString* error
 void FirefoxBrowserSet::closeStarted() {
     m_reached.closeStarted();
 }
+
+void FirefoxBrowserSet::closeAll() {
+    m_reached.closeAll();
+}

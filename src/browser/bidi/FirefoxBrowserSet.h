@@ -30,6 +30,9 @@ public:
     // Adds one endpoint (HOST:PORT, with or without the "bidi:" prefix, loopback only) and connects to it.
     BrowserPtr attach(const QString& endpoint, QString* error);
     void closeStarted() override;
+    // Also ends the program's session in every Firefox reached at an endpoint, which would otherwise
+    // shut every later client out (Firefox allows one session at a time) if this program died now.
+    void closeAll();
 
     // Whether a browser/endpoints entry names a BiDi endpoint.
     static bool isBidiEndpoint(const QString& entry);

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,6 +19,7 @@ struct ToolRun {
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
+    bool crashed = false; // ended by a signal
 };
 
 // Runs the tool while this program's event loop keeps serving the test pages; with readerGoes, its
@@ -44,6 +46,34 @@ ToolRun runTool(const QStringList& arguments, const QString& dataHome, bool read
     run.exitCode = tool.state() == QProcess::NotRunning ? tool.exitCode() : -1;
     run.out = tool.readAllStandardOutput();
     run.err = tool.readAllStandardError();
+    return run;
+}
+
+// Runs the tool with its protocol traced and sends it SIGINT (Ctrl+C) once its trace shows midway.
+ToolRun interruptTool(const QStringList& arguments, const QString& dataHome, const QByteArray& midway) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    env.insert(QStringLiteral("BQ_BIDI_TRACE"), QStringLiteral("1"));
+    env.remove(QStringLiteral("DISPLAY"));
+    tool.setProcessEnvironment(env);
+    ToolRun run;
+    QEventLoop loop;
+    QObject::connect(&tool, &QProcess::readyReadStandardError, [&] {
+        const bool before = run.err.contains(midway);
+        run.err += tool.readAllStandardError();
+        if (!before && run.err.contains(midway)) {
+            ::kill(pid_t(tool.processId()), SIGINT);
+        }
+    });
+    QObject::connect(&tool, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    tool.start(QStringLiteral(BQ_TOOL_PATH), arguments);
+    loop.exec();
+    run.crashed = tool.state() == QProcess::NotRunning && tool.exitStatus() == QProcess::CrashExit;
+    run.exitCode = tool.state() == QProcess::NotRunning ? tool.exitCode() : -1;
+    run.out = tool.readAllStandardOutput();
+    run.err += tool.readAllStandardError();
     return run;
 }
 
@@ -204,4 +234,33 @@ TEST(ToolCommandsOnFirefox, CaptureAndFillReachAFirefoxStartedElsewhere) {
                   home.path());
     EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
     EXPECT_TRUE(run.err.contains("the page shows a dialog")) << run.err.toStdString();
+}
+
+// Ctrl+C while the tool waits for a page that is busy: the tool ends by the signal, as it would have,
+// after ending its session, so that the next client is let in.
+TEST(ToolCommandsOnFirefox, CtrlCLetsGoOfTheSession) {
+    // Busy nine tenths of every second, so that each script of the tool waits for the page.
+    const QByteArray url = LiveBackend::page("/tool-busy.html", R"(<html><head><title>Busy</title></head>
+<body><form><input name="user" value="ann"></form>
+<script>setInterval(() => { const end = Date.now() + 900; while (Date.now() < end); }, 1000);</script></body></html>)");
+    FirefoxElsewhere firefox(url);
+    ASSERT_TRUE(firefox.listening()) << firefox.said().toStdString();
+    const QStringList capture{QStringLiteral("capture"), QStringLiteral("--bidi"),
+                              QStringLiteral("127.0.0.1:%1").arg(firefox.port())};
+    QTemporaryDir home;
+    ToolRun run;
+    ASSERT_TRUE(LiveBackend::waitUntil(
+        [&] {
+            run = runTool(capture, home.path());
+            return run.exitCode == 0 && run.out.contains("\"Busy\"");
+        },
+        30000))
+        << run.err.toStdString();
+
+    run = interruptTool(capture, home.path(), "send 3 script.evaluate");
+    EXPECT_TRUE(run.crashed) << run.out.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.contains("session.end")) << run.err.toStdString();
+    run = runTool(capture, home.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
 }
