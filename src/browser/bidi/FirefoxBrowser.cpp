@@ -29,6 +29,10 @@ std::shared_ptr<FirefoxBrowser> FirefoxBrowser::create(std::shared_ptr<BidiConne
         if (error) {
             *error = QStringLiteral("Firefox refused a session: %1")
                          .arg(session.message.isEmpty() ? session.error : session.message);
+            if (session.message.contains(QLatin1String("Maximum number of active sessions"))) {
+                *error += QStringLiteral(" (Firefox allows one automation session at a time, and another program "
+                                         "holds it)");
+            }
         }
         return nullptr;
     }

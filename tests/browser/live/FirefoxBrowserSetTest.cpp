@@ -118,6 +118,11 @@ TEST(FirefoxBrowserSet, AFirefoxStartedElsewhereIsReachedAtItsLoopbackEndpointOn
         EXPECT_FALSE(set.attach(QStringLiteral("bidi:10.9.9.9:1"), &error));
         EXPECT_TRUE(error.contains(QStringLiteral("10.9.9.9"))) << error.toStdString();
 
+        // While the set holds the browser's one session, another client is told why it is refused.
+        FirefoxBrowserSet second({QStringLiteral("bidi:127.0.0.1:%1").arg(port)}, data.path());
+        EXPECT_FALSE(second.reach(&error));
+        EXPECT_TRUE(error.contains(QStringLiteral("another program holds it"))) << error.toStdString();
+
         // The set ends only its session: the browser goes on.
         set.closeStarted();
         EXPECT_EQ(other.process().state(), QProcess::Running);
