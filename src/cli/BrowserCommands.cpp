@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -158,8 +159,11 @@ private:
         }
         m_termination = std::make_unique<TerminationSignals>();
         QObject::connect(m_termination.get(), &TerminationSignals::terminationRequested, [this](int number) {
-            m_browsers.closeStarted();
-            m_firefoxes.closeAll();
+            // A second signal while the browsers are let go ends the tool at once.
+            if (!std::exchange(m_ending, true)) {
+                m_browsers.closeStarted();
+                m_firefoxes.closeAll();
+            }
             std::signal(number, SIG_DFL);
             std::raise(number);
         });
@@ -172,6 +176,7 @@ private:
     EveryBrowserSet m_every;
     StderrReporter& m_reporter;
     std::unique_ptr<TerminationSignals> m_termination;
+    bool m_ending = false;
 };
 
 bool checkBrowserOptions(const ParsedArgs& args, QString* why) {
