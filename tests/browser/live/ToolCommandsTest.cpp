@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,7 +24,7 @@ struct ToolRun {
 };
 
 // Runs the tool while this program's event loop keeps serving the test pages; with readerGoes, its
-// output goes to a reader that leaves at once, as "| head" does once it has its lines.
+// output goes to a pipe nobody reads any more, as after "| head" has had its lines.
 ToolRun runTool(const QStringList& arguments, const QString& dataHome, bool readerGoes = false) {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -33,13 +34,14 @@ ToolRun runTool(const QStringList& arguments, const QString& dataHome, bool read
     QEventLoop loop;
     QObject::connect(&tool, &QProcess::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    if (readerGoes) {
-        tool.start(QStringLiteral("bash"),
-                   QStringList{QStringLiteral("-c"), QStringLiteral("set -o pipefail; \"$0\" \"$@\" | true"),
-                               QStringLiteral(BQ_TOOL_PATH)} +
-                       arguments);
-    } else {
-        tool.start(QStringLiteral(BQ_TOOL_PATH), arguments);
+    int gone[2] = {-1, -1};
+    if (readerGoes && ::pipe(gone) == 0) {
+        ::close(gone[0]);
+        tool.setChildProcessModifier([&gone] { ::dup2(gone[1], STDOUT_FILENO); });
+    }
+    tool.start(QStringLiteral(BQ_TOOL_PATH), arguments);
+    if (gone[1] >= 0) {
+        ::close(gone[1]);
     }
     loop.exec();
     ToolRun run;
