@@ -157,6 +157,9 @@ private:
         if (m_termination) {
             return;
         }
+        // Nor may a reader that stops early (| head) end the tool with its first write: output that
+        // cannot be written fails the command instead, once the browsers are let go.
+        std::signal(SIGPIPE, SIG_IGN);
         m_termination = std::make_unique<TerminationSignals>();
         QObject::connect(m_termination.get(), &TerminationSignals::terminationRequested, [this](int number) {
             // A second signal while the browsers are let go ends the tool at once.

@@ -171,11 +171,15 @@ namespace {
 int g_outputError = 0;
 }
 
+void WriteOut(const char* data, std::size_t size) {
+    if (g_outputError)
+        return;
+    if (std::fwrite(data, 1, size, stdout) != size || std::fflush(stdout) != 0)
+        g_outputError = errno ? errno : EIO;
+}
+
 void PrintOut(const QByteArray& text) {
-    if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) != size_t(text.size()) ||
-        std::fflush(stdout) != 0) {
-        g_outputError = g_outputError ? g_outputError : errno;
-    }
+    WriteOut(text.constData(), std::size_t(text.size()));
 }
 
 QString OutputFailure() {

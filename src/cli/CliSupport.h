@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <functional>
 
 // The tool's exit statuses.
@@ -47,8 +48,10 @@ bool ParseArgs(const QStringList& args, const QStringList& valueOptions, const Q
 // other users of the machine could read them.
 QByteArray ReadPasswordLine();
 
+// Standard output, flushed: after the first failure nothing more is written.
+void WriteOut(const char* data, std::size_t size);
 void PrintOut(const QByteArray& text);
-// The system's reason when some output could not be written (its reader went away), else empty.
+// The system's reason when some output could not be written (a full disk, a reader gone), else empty.
 QString OutputFailure();
 // Says why a command line cannot be used and how the command is called; returns ExitUsage.
 int UsageError(const QString& why, const QString& usage);

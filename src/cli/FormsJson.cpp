@@ -1,5 +1,7 @@
 #include "FormsJson.h"
 
+#include "CliSupport.h"
+
 #include <QString>
 #include <algorithm>
 
@@ -11,15 +13,14 @@ constexpr std::size_t kPieceBytes = 1 << 16;
 } // namespace
 
 void JsonWriter::passOn() {
-    if (m_out && m_text.size() >= kPieceBytes)
+    if (m_streaming && m_text.size() >= kPieceBytes)
         flush();
 }
 
 void JsonWriter::flush() {
-    if (!m_out)
+    if (!m_streaming)
         return;
-    std::fwrite(m_text.data(), 1, size_t(m_text.size()), m_out);
-    std::fflush(m_out);
+    WriteOut(m_text.data(), m_text.size());
     m_text.clear();
 }
 
@@ -154,12 +155,11 @@ void WriteFormJson(JsonWriter& json, const FormRecord& form) {
 }
 
 void PrintFormsJson(const QList<FormRecord>& forms, qsizetype first) {
-    JsonWriter json(stdout);
+    JsonWriter json(true);
     json.beginObject().key("forms").beginArray();
     for (qsizetype i = first; i < forms.size(); ++i)
         WriteFormJson(json, forms.at(i));
     json.endArray().endObject();
     json.flush();
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    WriteOut("\n", 1);
 }

@@ -3,16 +3,15 @@
 #include "FormList.h"
 
 #include <QByteArray>
-#include <cstdio>
 #include <string>
 
 // JSON text for the tool's output. Keys keep a fixed order (Qt's JSON objects would sort them),
-// stored bytes are shown as UTF-8 text. Given a stream, the writer hands its text on in pieces as
-// it goes, so that a long list never has to be held whole; flush() passes on the rest.
+// stored bytes are shown as UTF-8 text. Writing to standard output, the writer hands its text on in
+// pieces as it goes, so that a long list never has to be held whole; flush() passes on the rest.
 class JsonWriter {
 public:
-    JsonWriter() = default;
-    explicit JsonWriter(std::FILE* out) : m_out(out) {}
+    // Without a stream the text gathers in the writer; with one, it goes to standard output in pieces.
+    explicit JsonWriter(bool toStandardOutput = false) : m_streaming(toStandardOutput) {}
 
     JsonWriter& beginObject();
     JsonWriter& endObject();
@@ -32,7 +31,7 @@ private:
     void separate();
     void passOn();
 
-    std::FILE* m_out = nullptr;
+    bool m_streaming = false;
     std::string m_text; // appended to for every token: cheaper than a QByteArray
     bool m_needComma = false;
 };

@@ -5,7 +5,6 @@
 #include "ProgramVersion.h"
 
 #include <QCoreApplication>
-#include <csignal>
 
 namespace {
 
@@ -32,10 +31,6 @@ void printUsage(const QList<Command>& commands, bool asked) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A reader that stops early (| head) must not end the tool before it lets go of the browser: a
-    // Firefox session left open shuts every later client out until the browser restarts. Output
-    // that cannot be written fails the command instead.
-    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const QList<Command> commands = allCommands();
@@ -44,24 +39,25 @@ int main(int argc, char** argv) {
         return ExitUsage;
     }
     const QString name = args.takeFirst();
+    // Output that could not be written (a full disk, a reader gone) fails the command.
+    const auto finished = [](int status) {
+        const QString failure = OutputFailure();
+        if (failure.isEmpty())
+            return status;
+        PrintError(QStringLiteral("bramblequill-forms: the output could not be written: ") + failure);
+        return status == ExitOk ? int(ExitFailed) : status;
+    };
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         printUsage(commands, true);
-        return ExitOk;
+        return finished(ExitOk);
     }
     if (name == QLatin1String("--version")) {
         PrintOut("bramblequill-forms " BQ_VERSION_TEXT "\n");
-        return ExitOk;
+        return finished(ExitOk);
     }
     for (const Command& c : commands) {
-        if (c.name != name)
-            continue;
-        const int status = c.run(args);
-        const QString failure = OutputFailure();
-        if (!failure.isEmpty()) {
-            PrintError(QStringLiteral("bramblequill-forms: the output could not be written: ") + failure);
-            return status == ExitOk ? ExitFailed : status;
-        }
-        return status;
+        if (c.name == name)
+            return finished(c.run(args));
     }
     PrintError(QStringLiteral("bramblequill-forms: unknown command ") + name);
     printUsage(commands, false);

@@ -3,10 +3,13 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-ToolResult RunTool(const QStringList& args, const QByteArray& input, const QString& workingDirectory) {
+ToolResult RunTool(const QStringList& args, const QByteArray& input, const QString& workingDirectory,
+                   const QString& outputFile) {
     QProcess process;
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
     process.start(QStringLiteral(BQ_FORMS_TOOL), args);
     EXPECT_TRUE(process.waitForStarted());
     process.write(input);

@@ -10,5 +10,6 @@ struct ToolResult {
     QByteArray err;
 };
 
-// An empty workingDirectory leaves the test's own.
-ToolResult RunTool(const QStringList& args, const QByteArray& input = {}, const QString& workingDirectory = {});
+// An empty workingDirectory leaves the test's own; outputFile, when given, takes the standard output.
+ToolResult RunTool(const QStringList& args, const QByteArray& input = {}, const QString& workingDirectory = {},
+                   const QString& outputFile = {});

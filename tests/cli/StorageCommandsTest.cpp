@@ -64,6 +64,19 @@ TEST(StorageCommands, ShowPrintsTheFormsAsImportReadsThem) {
     }
 }
 
+// A full disk under the output is a failure with the system's reason, not a success with nothing shown.
+TEST(StorageCommands, OutputThatCannotBeWrittenFailsTheCommand) {
+    TempFolder dir;
+    dir.write(QStringLiteral("forms.dat"), sampleFile());
+    const QString full = QStringLiteral("/dev/full");
+    for (const QStringList& args : {QStringList{QStringLiteral("show"), dir.file(QStringLiteral("forms.dat"))},
+                                    QStringList{QStringLiteral("--version")}}) {
+        const ToolResult r = RunTool(args, {}, {}, full);
+        EXPECT_EQ(r.exitCode, 1) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.err, "bramblequill-forms: the output could not be written: No space left on device\n");
+    }
+}
+
 TEST(StorageCommands, EncryptNeverLeavesAFileNobodyCanRead) {
     TempFolder dir;
     dir.write(QStringLiteral("forms.dat"), sampleFile());
