@@ -10,7 +10,7 @@
 // pieces as it goes, so that a long list never has to be held whole; flush() passes on the rest.
 class JsonWriter {
 public:
-    // Without a stream the text gathers in the writer; with one, it goes to standard output in pieces.
+    // The text gathers in the writer, or with toStandardOutput goes to standard output in pieces.
     explicit JsonWriter(bool toStandardOutput = false) : m_streaming(toStandardOutput) {}
 
     JsonWriter& beginObject();

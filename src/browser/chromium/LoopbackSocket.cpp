@@ -77,7 +77,8 @@ bool LoopbackSocket::IsAddress(const QString& text) {
 
 bool LoopbackSocket::IsLoopbackAddress(const QString& text) {
     Address a;
-    return IsAddress(text) && parseAddress(text, 0, &a) && isLoopback(a);
+    return text.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0 && parseAddress(text, 0, &a) &&
+           isLoopback(a);
 }
 
 quint16 LoopbackSocket::FreePort() {
