@@ -132,6 +132,14 @@ const QString kFloorWriteClick = QStringLiteral(
     "    addEventListener('click', quiet); e.click(); removeEventListener('click', quiet); } }"
     "true");
 
+// The least a fill that matches the saved fields to the page's could take: the same script as floor+c,
+// after reading what the default fill matches by (each field's id, name and type, each list's option
+// texts). Whether the fill reads every field first or each as it comes to it, it reads them all.
+const QString kBoundWriteClick =
+    QStringLiteral("const seen = Array.from(document.querySelectorAll('input, select, textarea'), (e) => "
+                   "e.options ? [e.id, e.name, Array.from(e.options, (o) => o.text)] : [e.id, e.name, e.type]);") +
+    kFloorWriteClick;
+
 void serveFillBenchPages(TestHttpServer& server, const QByteArray& origin) {
     for (const Listeners& l : kListeners) {
         server.setPage(pagePath("big", l), "<html><head><title>Big</title></head><body><form" + l.form + ">" +
@@ -162,9 +170,9 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
     }
     printf("%s, median of %d runs, milliseconds; load average at the start %s\n", qPrintable(browserName), runs,
            machineLoad().constData());
-    printf("%-22s %7s %7s %5s %7s %5s | %7s %7s %7s %5s %5s %7s %5s %7s %5s | %8s %6s\n", "page", "capture", "floor",
-           "ratio", "tool", "ratio", "fill", "fill-nc", "floor", "ratio", "nc", "floor+c", "ratio", "tool", "ratio",
-           "pw", "pw/us");
+    printf("%-22s %7s %7s %5s %7s %5s | %7s %7s %7s %5s %5s %7s %5s %7s %5s %7s %5s | %8s %6s\n", "page", "capture",
+           "floor", "ratio", "tool", "ratio", "fill", "fill-nc", "floor", "ratio", "nc", "floor+c", "ratio", "bound",
+           "/flr", "tool", "ratio", "pw", "pw/us");
 
     SilentReporter reporter;
     EventLoopWaiter waiter;
@@ -189,7 +197,8 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
         tab->navigate(url);
         waitLoaded(*tab);
 
-        QList<double> ours, floor, toolCaptures, fills, fillsNoClick, floorFills, floorClickFills, toolFills;
+        QList<double> ours, floor, toolCaptures, fills, fillsNoClick, floorFills, floorClickFills, boundFills,
+            toolFills;
         FieldList captured;
         for (int r = 0; r < runs; ++r) {
             // Each read as a hot key comes: not straight after another one, while the browser still
@@ -216,15 +225,19 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
         const FormRecord form = formFor(captured);
         const bool toolFilling = tool.usable() && tool.setForm(form);
         for (int r = 0; r < runs; ++r) {
-            for (int variant = 0; variant < 5; ++variant) {
+            for (int variant = 0; variant < 6; ++variant) {
                 if (variant == 3 && !toolFilling) {
                     continue;
                 }
                 tab->navigate(url);
                 waitLoaded(*tab);
-                if (variant == 2 || variant == 4) {
-                    (variant == 2 ? floorFills : floorClickFills)
-                        .append(backend.floor(tab, variant == 2 ? kFloorWrite : kFloorWriteClick));
+                if (variant == 2) {
+                    floorFills.append(backend.floor(tab, kFloorWrite));
+                    continue;
+                }
+                if (variant == 4 || variant == 5) {
+                    (variant == 4 ? floorClickFills : boundFills)
+                        .append(backend.floor(tab, variant == 4 ? kFloorWriteClick : kBoundWriteClick));
                     continue;
                 }
                 if (variant == 3) {
@@ -258,17 +271,18 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
         const double floorRead = median(floor);
         const double floorFill = median(floorFills);
         const double floorClickFill = median(floorClickFills);
+        const double boundFill = median(boundFills);
         const double toolCapture = toolCaptures.contains(-1) ? 0 : median(toolCaptures);
         const double toolFill = toolFills.contains(-1) ? 0 : median(toolFills);
         // The peer's time is its round trips per field, whatever the page listens with: the quiet
         // pages stand for all (a 1,000-field fill takes it a minute or more).
         const double peer = path.endsWith("-quiet.html") ? backend.peerFill(url) : 0;
-        printf("%-22s %7.1f %7.1f %5.2f %7.1f %5.2f | %7.1f %7.1f %7.1f %5.2f %5.2f %7.1f %5.2f %7.1f %5.2f | %8.0f "
-               "%6.0f\n",
+        printf("%-22s %7.1f %7.1f %5.2f %7.1f %5.2f | %7.1f %7.1f %7.1f %5.2f %5.2f %7.1f %5.2f %7.1f %5.2f %7.1f "
+               "%5.2f | %8.0f %6.0f\n",
                path.constData(), median(ours), floorRead, median(ours) / floorRead, toolCapture,
                toolCapture / floorRead, median(fills), median(fillsNoClick), floorFill, median(fills) / floorFill,
-               median(fillsNoClick) / floorFill, floorClickFill, median(fills) / floorClickFill, toolFill,
-               toolFill / floorFill, peer, peer / median(fills));
+               median(fillsNoClick) / floorFill, floorClickFill, median(fills) / floorClickFill, boundFill,
+               boundFill / floorFill, toolFill, toolFill / floorFill, peer, peer / median(fills));
         fflush(stdout);
         backend.closeTab(tab);
     }
@@ -278,7 +292,9 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
            kSettleMs);
     printf("fill: the program's defaults (check boxes and lists clicked after writing); fill-nc: without the clicks\n");
     printf("floor: one script writing every field with its events (the ratio of fill and of fill-nc against it);\n"
-           "floor+c: the same script also making the default fill's clicks (the ratio of fill against it)\n");
+           "floor+c: the same script also making the default fill's clicks (the ratio of fill against it);\n"
+           "bound: floor+c after reading what the default fill matches fields by, the least a fill with the\n"
+           "default settings could take (/flr: its ratio against the floor)\n");
     printf("tool: bramblequill-forms capture / fill as whole processes, start to exit, on the same tab (ratios\n"
            "against the floor of the same page); 0 when not measured\n");
     printf("pw: Playwright filling the same fields one by one (its launch and page load not counted), on the quiet\n"
