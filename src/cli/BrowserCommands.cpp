@@ -296,6 +296,11 @@ int runFill(const QStringList& argv) {
         return ExitFailed;
     }
     const bool submit = args.has(QStringLiteral("--submit"));
+    if (!submit) {
+        // A fill leaves the page where it was: its title and address come back with the read, not
+        // after the fill, when the browser may still be laying out all that was written.
+        tab->askTitleAndUrl();
+    }
     EventLoopWaiter waiter;
     const FillResult result =
         FillDocument(*document, storage.forms.at(index), submit ? FillModeFillSubmit : FillModeFill,

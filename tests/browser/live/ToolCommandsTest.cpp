@@ -188,6 +188,20 @@ TEST_P(ToolCommands, FillSaysWhatHappened) {
             EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
         }
     }
+    // Without a submit the page stays where it was: the title and address are the filled page's.
+    const QByteArray plain =
+        LiveBackend::page("/toolsays-plain.html",
+                          "<html><head><title>Plain fill</title></head><body><input name=\"user\"></body></html>");
+    const ToolRun run =
+        runTool(QStringList{QStringLiteral("fill"), formsFile, QStringLiteral("--form"), QStringLiteral("Login")} +
+                    launch(GetParam(), plain),
+                home.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject result = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(result.value(QStringLiteral("title")).toString(), QStringLiteral("Plain fill"));
+    EXPECT_EQ(result.value(QStringLiteral("url")).toString(), QString::fromUtf8(plain));
+    EXPECT_FALSE(result.value(QStringLiteral("submitted")).toBool());
+    EXPECT_EQ(result.value(QStringLiteral("documents")).toInt(), 1);
 }
 
 // A Firefox the user started, reached at its endpoint. A capture only reads it, and each run ends
