@@ -24,17 +24,36 @@ constexpr int kOperationStep = 100; // detail = this + the operation's code
 constexpr int kOptionStep = 1000;   // detail = this + the option's index
 
 // One element's description; false when it is not one.
+// [id, name, type, value, checked, disabled, length, selectedIndex, [option texts], form]; the
+// helper leaves out the items at the end that hold what *s starts with.
 bool readState(JsonArrayReader& r, CheckedPageDocument::ElementState* s) {
+    if (!r.enter() || !r.readString(&s->id) || !r.readString(&s->name) || !r.readString(&s->type)) {
+        return false;
+    }
+    if (r.atArrayEnd()) {
+        return r.leave();
+    }
     int checked = 0;
     int disabled = 0;
-    if (!r.enter() || !r.readString(&s->id) || !r.readString(&s->name) || !r.readString(&s->type) ||
-        !r.readString(&s->value) || !r.readInt(&checked) || !r.readInt(&disabled) || !r.readInt(&s->length) ||
-        !r.readInt(&s->selectedIndex) || !r.enter()) {
+    if (!r.readString(&s->value)) {
         return false;
+    }
+    for (int* item : {&checked, &disabled, &s->length, &s->selectedIndex}) {
+        if (r.atArrayEnd()) {
+            break;
+        }
+        if (!r.readInt(item)) {
+            return false;
+        }
     }
     s->checked = checked != 0;
     s->disabled = disabled != 0;
-    s->optionTexts.clear();
+    if (r.atArrayEnd()) {
+        return r.leave();
+    }
+    if (!r.enter()) {
+        return false;
+    }
     while (!r.atArrayEnd()) {
         QByteArray text;
         if (!r.readString(&text)) {
@@ -42,7 +61,7 @@ bool readState(JsonArrayReader& r, CheckedPageDocument::ElementState* s) {
         }
         s->optionTexts.append(text);
     }
-    return r.leave() && r.readInt(&s->form) && r.leave();
+    return r.leave() && (r.atArrayEnd() || r.readInt(&s->form)) && r.leave();
 }
 
 // Written by hand: a fill sends thousands of these.

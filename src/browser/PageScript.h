@@ -144,6 +144,15 @@ inline constexpr const char* kPageHelperScript = R"JS(
     for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
     return true;
   };
+  // A description goes to the program without the items at the end that hold what nearly every
+  // element holds (no value, unchecked, enabled, no options, no form looked up): a third of a
+  // read's answer on a form before it is filled.
+  const usual = ['', 0, 0, 0, -1, null, -1];
+  const shortened = (d) => {
+    let n = d.length;
+    while (n > 3 && (n === 9 ? d[8].length === 0 : d[n - 1] === usual[n - 4])) --n;
+    return n === d.length ? d : d.slice(0, n);
+  };
   const sameDescription = (a, b) => {
     for (let k = 0; k < 10; ++k) if (k !== 8 && a[k] !== b[k]) return false;
     return same(a[8], b[8]);
@@ -259,7 +268,7 @@ inline constexpr const char* kPageHelperScript = R"JS(
       const was = belief[h];
       if (was && sameDescription(was, now)) continue;
       belief[h] = now;
-      changes.push([h, now]);
+      changes.push([h, shortened(now)]);
     }
     return [handles, changes];
   };
