@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
+#include <utility>
 
 namespace {
 const QString kContext = QStringLiteral("context");
@@ -18,6 +19,8 @@ const QString kStateSandbox = QStringLiteral("bramblequill-state");
 // chosen and its page read within milliseconds of it. Any event of the tab, and a navigation the
 // program starts, make it stale at once.
 constexpr qint64 kTreeTakenLifetimeMs = 250;
+// The same for the title the tab's state told, as the tab in front was chosen by it.
+constexpr qint64 kStateTitleLifetimeMs = 250;
 // The origin of a document's address (scheme, host and port); empty for one with no origin of its
 // own, as about:blank, about:srcdoc or data: documents have.
 QString originOf(const QString& url) {
@@ -40,7 +43,8 @@ FirefoxTab::~FirefoxTab() {
 
 void FirefoxTab::onEvent(const QString& method, const QJsonObject& params, bool top) {
     const QString context = params.value(kContext).toString();
-    m_treeTaken = {}; // whatever happens in the tab may change its frames
+    m_treeTaken = {}; // whatever happens in the tab may change its frames, or its title
+    m_stateTitleAt.invalidate();
     if (method == QLatin1String("browsingContext.userPromptOpened")) {
         m_prompts.insert(context);
     } else if (method == QLatin1String("browsingContext.userPromptClosed")) {
@@ -232,17 +236,33 @@ bool FirefoxTab::pageState(QJsonArray* state) {
         return false;
     }
     *state = QJsonDocument::fromJson(result.value(QStringLiteral("value")).toString().toUtf8()).array();
-    return state->size() == 4;
+    if (state->size() != 4) {
+        return false;
+    }
+    if (asked != 0) {
+        // Asked ahead, as the tab in front is chosen (not while a page is waited for, whose title may
+        // still change as it finishes loading).
+        m_stateTitle = state->at(0).toString().toUtf8();
+        m_stateTitleAt.start();
+    }
+    return true;
 }
 
 QByteArray FirefoxTab::title() {
+    if (std::exchange(m_titleTaken, false)) {
+        return m_stateTitle;
+    }
     QJsonArray state;
     return pageState(&state) ? state.at(0).toString().toUtf8() : QByteArray();
 }
 
 void FirefoxTab::askTitleAndUrl() {
-    // The state answers the title too: queued behind a read, it comes right after it.
-    askState();
+    // A tab chosen a moment ago by its state has told its title already. Otherwise the state
+    // answers it: queued behind a read, it comes right after it.
+    m_titleTaken = m_stateTitleAt.isValid() && m_stateTitleAt.elapsed() <= kStateTitleLifetimeMs;
+    if (!m_titleTaken) {
+        askState();
+    }
     m_urlAhead.ask(*m_connection, postUrl());
 }
 
@@ -303,6 +323,8 @@ bool FirefoxTab::navigate(const QByteArray& url) {
     }
     m_stateAhead.drop(*m_connection); // the document it asked about is going
     m_treeTaken = {};
+    m_stateTitleAt.invalidate();
+    m_titleTaken = false;
     m_navigating = true;
     m_navigation.clear();
     m_finishedNavigations.clear();

@@ -90,6 +90,11 @@ private:
     AskedAhead m_urlAhead;   // askTitleAndUrl()'s question for the address
     QJsonObject m_treeTaken; // takeTree()'s, until the frames are read
     QElapsedTimer m_treeTakenAt;
+    // The title in the last state asked ahead, and since when, while nothing has happened in the
+    // tab: askTitleAndUrl() right after it (a tab just chosen) takes it rather than asking again.
+    QByteArray m_stateTitle;
+    QElapsedTimer m_stateTitleAt;
+    bool m_titleTaken = false; // title() answers m_stateTitle once
     bool m_navigating = false;
     bool m_closed = false;
     bool m_timedOut = false;
