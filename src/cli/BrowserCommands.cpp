@@ -89,6 +89,7 @@ public:
     // The tab to work on; null after having said why.
     TabPtr findTab(const ParsedArgs& args, BrowserPurpose purpose) {
         endBrowsersOnSignals();
+        m_browsers.setNewDocumentsPrepared(false);
         if (args.values.contains(QStringLiteral("--launch"))) {
             const bool headless = args.has(QStringLiteral("--headless")) || qEnvironmentVariableIsEmpty("DISPLAY");
             m_browsers.setEndpointsEnabled(false);

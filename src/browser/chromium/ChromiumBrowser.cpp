@@ -13,8 +13,10 @@ ChromiumBrowser::ChromiumBrowser(std::shared_ptr<DevToolsConnection> connection,
     : m_connection(std::move(connection)), m_process(std::move(process)) {}
 
 std::shared_ptr<ChromiumBrowser> ChromiumBrowser::create(std::shared_ptr<DevToolsConnection> connection,
-                                                         std::unique_ptr<BrowserProcess> process, QString* error) {
+                                                         std::unique_ptr<BrowserProcess> process, QString* error,
+                                                         bool prepareNewDocuments) {
     std::shared_ptr<ChromiumBrowser> browser(new ChromiumBrowser(std::move(connection), std::move(process)));
+    browser->m_prepareNewDocuments = prepareNewDocuments;
     DevToolsConnection* c = browser->m_connection.get();
     // Asked all at once: a tool's command makes this connection afresh each time.
     const int versionAsked = c->post(QStringLiteral("Browser.getVersion"));
@@ -140,8 +142,11 @@ void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params, 
         const QString session = params.value(QStringLiteral("sessionId")).toString();
         if (info.value(QStringLiteral("type")).toString() == QLatin1String("page") && !session.isEmpty()) {
             m_focusSessions[info.value(QStringLiteral("targetId")).toString()].append(session);
-            // New-document scripts run only where the page domain is enabled.
-            m_connection->forget(m_connection->post(QStringLiteral("Page.enable"), {}, session));
+            // New-document scripts run only where the page domain is enabled; the documents open now
+            // get them at once either way.
+            if (m_prepareNewDocuments) {
+                m_connection->forget(m_connection->post(QStringLiteral("Page.enable"), {}, session));
+            }
             m_connection->forget(
                 m_connection->post(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
                                    {{QStringLiteral("source"), QString::fromLatin1(kFocusRecorderScript) +

@@ -18,9 +18,12 @@ class ChromiumTab;
 class ChromiumBrowser : public QObject, public Browser, public std::enable_shared_from_this<ChromiumBrowser> {
     Q_OBJECT
 public:
-    // Takes over the process (may be null) and shares the connection.
+    // Takes over the process (may be null) and shares the connection. prepareNewDocuments: the pages
+    // also get the focus recorder and the page helper in the documents they open later (see
+    // ChromiumBrowserSet::setNewDocumentsPrepared()).
     static std::shared_ptr<ChromiumBrowser> create(std::shared_ptr<DevToolsConnection> connection,
-                                                   std::unique_ptr<BrowserProcess> process, QString* error);
+                                                   std::unique_ptr<BrowserProcess> process, QString* error,
+                                                   bool prepareNewDocuments = true);
     ~ChromiumBrowser() override;
 
     QList<TabPtr> tabs() override;
@@ -62,4 +65,5 @@ private:
     QHash<QString, QStringList> m_focusSessions;           // page target id -> its sessions, oldest first
     AskedAhead m_targetsAhead;                             // the tabs, asked along with the version
     bool m_pagesAttached = false;                          // the pages open at the start are attached
+    bool m_prepareNewDocuments = true;
 };

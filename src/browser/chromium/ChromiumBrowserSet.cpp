@@ -28,7 +28,7 @@ BrowserPtr ChromiumBrowserSet::attach(const QString& text, QString* error) {
     if (!connection) {
         return nullptr;
     }
-    auto browser = ChromiumBrowser::create(connection, nullptr, error);
+    auto browser = ChromiumBrowser::create(connection, nullptr, error, m_prepareNewDocuments);
     if (browser) {
         m_reached.addAttached(key, browser);
     }
@@ -66,7 +66,7 @@ BrowserPtr ChromiumBrowserSet::startBrowser(const QByteArray& url, QString* erro
         return nullptr;
     }
     auto connection = process->connection();
-    auto browser = ChromiumBrowser::create(connection, std::move(process), error);
+    auto browser = ChromiumBrowser::create(connection, std::move(process), error, m_prepareNewDocuments);
     if (browser) {
         m_reached.addStarted(browser);
     }

@@ -23,6 +23,11 @@ public:
 
     void setHeadless(bool headless) override { m_headless = headless; }
     void setEndpointsEnabled(bool enabled) override { m_endpointsEnabled = enabled; }
+    // Whether every page also gets the focus recorder and the page helper in the documents it opens
+    // later (the default). A program that ends with its command does without: those scripts end
+    // with its session, and enabling the page domain in every page costs the first page it reads
+    // a few milliseconds.
+    void setNewDocumentsPrepared(bool prepared) { m_prepareNewDocuments = prepared; }
     // Adds one endpoint (HOST:PORT, loopback only) and connects to it.
     BrowserPtr attach(const QString& endpoint, QString* error);
     void closeStarted() override;
@@ -32,5 +37,6 @@ private:
     QString m_dataFolder;
     bool m_headless = false;
     bool m_endpointsEnabled = true;
+    bool m_prepareNewDocuments = true;
     ReachedBrowsers<ChromiumBrowser> m_reached;
 };
