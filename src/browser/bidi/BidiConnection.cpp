@@ -34,7 +34,7 @@ std::optional<CommandConnection::Answer> BidiConnection::readAtOnce(const QByteA
 std::optional<CommandConnection::Answer> BidiConnection::read(const QJsonObject& message) {
     const QString type = message.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("event")) {
-        emit event(message.value(QStringLiteral("method")).toString(),
+        emit eventReceived(message.value(QStringLiteral("method")).toString(),
                    message.value(QStringLiteral("params")).toObject());
         return std::nullopt;
     }

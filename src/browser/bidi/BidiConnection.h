@@ -15,7 +15,8 @@ public:
     int post(const QString& method, const QJsonObject& params = {});
 
 signals:
-    void event(const QString& method, const QJsonObject& params);
+    // A message the browser sent of its own accord (not a reply).
+    void eventReceived(const QString& method, const QJsonObject& params);
 
 protected:
     std::optional<Answer> read(const QJsonObject& message) override;

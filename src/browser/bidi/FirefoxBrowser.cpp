@@ -41,7 +41,7 @@ std::shared_ptr<FirefoxBrowser> FirefoxBrowser::create(std::shared_ptr<BidiConne
     browser->m_version = granted.value(QStringLiteral("browserVersion")).toString();
     // The browser's main process, which owns its windows; a browser started elsewhere has one too.
     browser->m_pid = granted.value(QStringLiteral("moz:processID")).toInteger();
-    connect(connection.get(), &BidiConnection::event, browser.get(), &FirefoxBrowser::onEvent);
+    connect(connection.get(), &BidiConnection::eventReceived, browser.get(), &FirefoxBrowser::onEvent);
     if (!followPages) {
         // Firefox takes 6 to 16 ms over the subscription and answers nothing else meanwhile: up to
         // a third of all that the tool's capture of a large page asks of it.

@@ -21,7 +21,7 @@ std::shared_ptr<ChromiumBrowser> ChromiumBrowser::create(std::shared_ptr<DevTool
     // Asked all at once: a tool's command makes this connection afresh each time.
     const int versionAsked = c->post(QStringLiteral("Browser.getVersion"));
     const int processesAsked = c->post(QStringLiteral("SystemInfo.getProcessInfo"));
-    QObject::connect(c, &DevToolsConnection::event, browser.get(), &ChromiumBrowser::onEvent);
+    QObject::connect(c, &DevToolsConnection::eventReceived, browser.get(), &ChromiumBrowser::onEvent);
     const int attachAsked = browser->recordFocusInEveryPage();
     // The tabs come next whatever the program does with the browser.
     browser->m_targetsAhead.ask(*c, c->post(QStringLiteral("Target.getTargets")));

@@ -39,7 +39,7 @@ DevToolsConnection::Reply DevToolsConnection::call(const QString& method, const 
 std::optional<CommandConnection::Answer> DevToolsConnection::read(const QJsonObject& message) {
     const QJsonValue idValue = message.value(QStringLiteral("id"));
     if (!idValue.isDouble()) {
-        emit event(message.value(QStringLiteral("method")).toString(),
+        emit eventReceived(message.value(QStringLiteral("method")).toString(),
                    message.value(QStringLiteral("params")).toObject(),
                    message.value(QStringLiteral("sessionId")).toString());
         return std::nullopt;

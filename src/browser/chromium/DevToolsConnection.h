@@ -18,7 +18,8 @@ public:
     int post(const QString& method, const QJsonObject& params = {}, const QString& sessionId = {});
 
 signals:
-    void event(const QString& method, const QJsonObject& params, const QString& sessionId);
+    // A message the browser sent of its own accord (not a reply).
+    void eventReceived(const QString& method, const QJsonObject& params, const QString& sessionId);
 
 protected:
     std::optional<Answer> read(const QJsonObject& message) override;
