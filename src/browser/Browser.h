@@ -40,6 +40,10 @@ public:
     // Loading: the document is not complete, or a navigation is in progress. *ok is false when
     // the tab cannot be asked (it has closed).
     virtual bool isBusy(bool* ok = nullptr) = 0;
+    // The page has left a question about its state unanswered for seconds and still has not
+    // answered it: it shows a dialog the program was not told of (one it showed before the program
+    // came), or a script of its own does not end.
+    virtual bool leftUnanswered() { return false; }
 
     // The page shown, with its frames; null when the tab has no document.
     virtual DocumentPtr document() = 0;

@@ -219,6 +219,14 @@ bool FindTargetBrowser(BrowserPurpose purpose, BrowserSet& browsers, DesktopWind
         }
     }
     if (!taken) {
+        // Where a page of the window kept its answers back, it is likely the one the user means.
+        for (const TabPtr& tab : tabs) {
+            if (ofWindow(*tab) && tab->leftUnanswered()) {
+                reporter.error(
+                    QStringLiteral("The page does not answer. It may be showing a dialog: answer it, then try again."));
+                return false;
+            }
+        }
         // Without a window to go by, this is the only sign that no page is open.
         if (!windowChosen) {
             reportNotFound(purpose, reporter);

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -16,6 +17,10 @@ const QString kTargetId = QStringLiteral("targetId");
 const QString kSessionId = QStringLiteral("sessionId");
 // A page that shows a dialog answers nothing; the search for the tab in front does not wait for it.
 constexpr int kFocusReadTimeoutMs = 3000;
+// The state is a question any page answers at once. The browser tells a session of the dialogs
+// shown after it began, not of one already open when the program came: a page that has not answered
+// in this time is taken to be held, and the search for the tab in front goes on without it.
+constexpr int kStateTimeoutMs = 5000;
 
 QJsonObject autoAttachParams() {
     return {{QStringLiteral("autoAttach"), true},
@@ -30,6 +35,9 @@ ChromiumTab::ChromiumTab(std::shared_ptr<ChromiumBrowser> browser, QString targe
 
 ChromiumTab::~ChromiumTab() {
     m_stateAhead.drop(*m_connection);
+    if (m_stateUnanswered != 0) {
+        m_connection->forget(m_stateUnanswered);
+    }
     if (!m_sessionId.isEmpty() && m_connection->isOpen()) {
         m_connection->forget(
             m_connection->post(QStringLiteral("Target.detachFromTarget"), {{kSessionId, m_sessionId}}));
@@ -229,14 +237,33 @@ int ChromiumTab::postState(const QString& session) {
 }
 
 void ChromiumTab::askState() {
+    if (leftUnanswered()) {
+        return;
+    }
     const QString session = stateSession();
     if (!session.isEmpty()) {
         m_stateAhead.ask(*m_connection, postState(session));
     }
 }
 
+bool ChromiumTab::leftUnanswered() {
+    if (m_stateUnanswered == 0) {
+        return false;
+    }
+    // A page answers in turn: until the question it let wait is answered, a new one would wait too.
+    if (!m_connection->ready(m_stateUnanswered, 0)) {
+        return true;
+    }
+    m_connection->wait(std::exchange(m_stateUnanswered, 0), 0);
+    return false;
+}
+
 QJsonObject ChromiumTab::pageState(bool* ok) {
     *ok = false;
+    if (leftUnanswered()) {
+        m_stateAhead.drop(*m_connection);
+        return {};
+    }
     int asked = m_stateAhead.take(*m_connection);
     if (asked == 0) {
         const QString session = stateSession();
@@ -245,7 +272,11 @@ QJsonObject ChromiumTab::pageState(bool* ok) {
         }
         asked = postState(session);
     }
-    const auto reply = m_connection->wait(asked);
+    if (!m_connection->ready(asked, kStateTimeoutMs)) {
+        m_stateUnanswered = asked; // kept: its answer says when the page answers again
+        return {};
+    }
+    const auto reply = m_connection->wait(asked, 0);
     *ok = reply.ok && !reply.result.contains(QStringLiteral("exceptionDetails"));
     return reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toObject();
 }
@@ -258,7 +289,7 @@ bool ChromiumTab::hasFocus() {
 
 double ChromiumTab::lastFocusedAt() {
     const QString session = m_browser->focusSession(m_targetId);
-    if (session.isEmpty()) {
+    if (session.isEmpty() || leftUnanswered()) {
         return 0;
     }
     // The recorder's world in that session; the recorder script answers its time (and starts

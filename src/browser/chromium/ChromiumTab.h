@@ -29,6 +29,7 @@ public:
     void askState() override;
     void askTitleAndUrl() override;
     bool isBusy(bool* ok = nullptr) override;
+    bool leftUnanswered() override;
     DocumentPtr document() override;
     bool navigate(const QByteArray& url) override;
     qint64 browserPid() override;
@@ -81,6 +82,7 @@ private:
     int m_navigateReply = 0;
     QList<int> m_pendingAutoAttach;
     AskedAhead m_stateAhead;                 // askState()'s question
+    int m_stateUnanswered = 0;               // a state question the page let wait too long
     QHash<QString, QString> m_frameSessions; // session id -> the frame (target) id it roots
     QHash<QString, Frame> m_frames;
     QList<std::weak_ptr<ChromiumDocument>> m_documents;

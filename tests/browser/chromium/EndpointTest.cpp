@@ -1,9 +1,12 @@
 // Browsers started elsewhere, reached at their DevTools endpoint; and a browser that goes away.
 #include "CaptureDocument.h"
 #include "ChromiumBrowserSet.h"
+#include "ChromiumTab.h"
 #include "DevToolsConnection.h"
 #include "DevToolsEndpoint.h"
+#include "FindTargetBrowser.h"
 #include "LiveBrowser.h"
+#include "ScriptedReporter.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,27 +88,42 @@ TEST(DevToolsEndpoint, TheSettingsFileNamesTheBrowserAndTheEndpoints) {
     EXPECT_EQ(config.endpoints, (QStringList{QStringLiteral("127.0.0.1:9222"), QStringLiteral("localhost:9333")}));
 }
 
+namespace {
+
+// Starts a headless Chromium as a user starts one, with a remote debugging port, on a profile of its
+// own, showing url; answers the port it took, empty when it named none.
+QString startChromiumElsewhere(QProcess& process, const QTemporaryDir& profile, const QByteArray& url) {
+    QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--remote-debugging-port=0"),
+                          QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--no-first-run"),
+                          QString::fromUtf8(url)};
+    if (geteuid() == 0) {
+        arguments << QStringLiteral("--no-sandbox");
+    }
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(QStringLiteral("chromium"), arguments);
+    if (!process.waitForStarted()) {
+        return {};
+    }
+    // The browser names the port it took in its profile.
+    const QString portFile = profile.filePath(QStringLiteral("DevToolsActivePort"));
+    if (!LiveBrowser::waitUntil([&] { return QFile(portFile).size() > 0; }, 15000)) {
+        return {};
+    }
+    QFile file(portFile);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readLine().trimmed()) : QString();
+}
+
+} // namespace
+
 TEST(DevToolsEndpoint, ABrowserStartedWithARemoteDebuggingPortIsReachedOverItsWebSocket) {
     REQUIRE_BROWSER();
     QTemporaryDir profile;
     QProcess other;
-    QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--remote-debugging-port=0"),
-                          QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--no-first-run"),
-                          QString::fromUtf8(LiveBrowser::instance().page(
-                              "/elsewhere.html", "<html><head><title>Elsewhere</title></head><body>"
-                                                 "<input name=\"far\" value=\"away\"></body></html>"))};
-    if (geteuid() == 0) {
-        arguments << QStringLiteral("--no-sandbox");
-    }
-    other.setStandardErrorFile(QProcess::nullDevice());
-    other.start(QStringLiteral("chromium"), arguments);
-    ASSERT_TRUE(other.waitForStarted());
-    // The browser names the port it took in its profile.
-    const QString portFile = profile.filePath(QStringLiteral("DevToolsActivePort"));
-    ASSERT_TRUE(LiveBrowser::waitUntil([&] { return QFile(portFile).size() > 0; }, 15000));
-    QFile file(portFile);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString port = QString::fromLatin1(file.readLine().trimmed());
+    const QString port = startChromiumElsewhere(
+        other, profile,
+        LiveBrowser::instance().page("/elsewhere.html", "<html><head><title>Elsewhere</title></head><body>"
+                                                        "<input name=\"far\" value=\"away\"></body></html>"));
+    ASSERT_FALSE(port.isEmpty());
 
     QTemporaryDir data;
     ChromiumBrowserSet set(
@@ -145,6 +163,61 @@ TEST(DevToolsEndpoint, ABrowserStartedWithARemoteDebuggingPortIsReachedOverItsWe
 
     set.closeStarted();
     EXPECT_EQ(other.state(), QProcess::Running) << "a browser started elsewhere is left running";
+    other.kill();
+    other.waitForFinished();
+}
+
+// A page that showed a dialog before the program came: the browser tells the program's sessions of
+// no dialog, and the page answers nothing. The search for the tab in front says so after a few
+// seconds instead of reporting no page, and finds the page once the dialog is answered.
+TEST(DevToolsEndpoint, APageHeldByADialogFromBeforeIsSaidNotToAnswer) {
+    REQUIRE_BROWSER();
+    QTemporaryDir profile;
+    QProcess other;
+    const QString port = startChromiumElsewhere(
+        other, profile, LiveBrowser::instance().page("/held-start.html", "<html><body>Start</body></html>"));
+    ASSERT_FALSE(port.isEmpty());
+    const BrowserConfig config{QString(), {QStringLiteral("127.0.0.1:") + port}};
+    // A first program, there before the dialog, sees it open and can answer it.
+    QTemporaryDir firstData;
+    ChromiumBrowserSet first(config, firstData.path());
+    QString error;
+    ASSERT_TRUE(first.reach(&error)) << error.toStdString();
+    auto shower = std::dynamic_pointer_cast<ChromiumTab>(first.tabs().value(0));
+    ASSERT_TRUE(shower);
+    ASSERT_TRUE(LiveBrowser::waitUntil([&] { return !shower->isBusy(); }, 10000));
+    shower->setPageDialogs(Tab::PageDialogs::Fail);
+    ASSERT_TRUE(shower->navigate(LiveBrowser::instance().page(
+        "/held.html", "<html><head><title>Held</title></head><body><input name=\"far\" value=\"away\">"
+                      "<script>alert('Before you go on')</script></body></html>")));
+    ASSERT_TRUE(
+        LiveBrowser::waitUntil([&] { return shower->failure() == QLatin1String("the page shows a dialog"); }, 10000));
+
+    QTemporaryDir laterData;
+    ChromiumBrowserSet later(config, laterData.path());
+    ASSERT_TRUE(later.reach(&error)) << error.toStdString();
+    const QList<TabPtr> kept = later.tabs(); // the same tab objects for every search below
+    ASSERT_EQ(kept.size(), 1);
+    ScriptedReporter reporter;
+    BrowserTarget target;
+    EXPECT_FALSE(FindTargetBrowser(BrowserPurpose::Fill, later, nullptr, FillTarget(), reporter, &target));
+    EXPECT_EQ(reporter.lines(), QStringList{QStringLiteral("Error: The page does not answer. It may be showing a "
+                                                           "dialog: answer it, then try again.")});
+
+    ASSERT_TRUE(shower->connection()
+                    ->call(QStringLiteral("Page.handleJavaScriptDialog"), {{QStringLiteral("accept"), true}},
+                           shower->sessionId(), 2000)
+                    .ok);
+    reporter.clear();
+    ASSERT_TRUE(LiveBrowser::waitUntil(
+        [&] { return FindTargetBrowser(BrowserPurpose::Fill, later, nullptr, FillTarget(), reporter, &target); },
+        10000))
+        << reporter.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(target.tab, kept[0]);
+    FieldList fields;
+    CaptureDocument(*target.tab->document(), AppSettings(), fields);
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields[0].value, "away");
     other.kill();
     other.waitForFinished();
 }

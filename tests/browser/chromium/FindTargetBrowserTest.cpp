@@ -15,6 +15,7 @@ struct PlainTab : Tab {
     bool focus;
     bool visible;
     double focusedAt = 0;
+    bool unanswered = false; // holds its answers back, as behind a dialog the program was not told of
     QByteArray title() override { return titleText; }
     QByteArray url() override { return "http://example.test/" + titleText; }
     bool hasFocus() override { return focus; }
@@ -26,6 +27,7 @@ struct PlainTab : Tab {
         }
         return false;
     }
+    bool leftUnanswered() override { return unanswered; }
     DocumentPtr document() override { return nullptr; }
     bool navigate(const QByteArray&) override { return true; }
     qint64 browserPid() override { return pid; }
@@ -216,6 +218,30 @@ TEST_F(FindTargetBrowserTest, MessagesWhenNothingIsFound) {
     browsers.reachable = true;
     browsers.browser->all.clear();
     addTab("Docs", 200, false, true);
+    EXPECT_FALSE(find(BrowserPurpose::Save));
+    EXPECT_TRUE(reporter.texts().isEmpty());
+}
+
+// A page that holds its answers back (a dialog it showed before the program came, which the browser
+// tells the program nothing of) is named as the likely cause rather than left for "no page".
+TEST_F(FindTargetBrowserTest, APageThatDoesNotAnswerIsSaidSo) {
+    const QString said = QStringLiteral("Error: The page does not answer. It may be showing a dialog: answer it, then "
+                                        "try again.");
+    desktop.stack = {window(1, "Held - Chromium", kChromium, 100)};
+    desktop.front = 1;
+    auto held = std::static_pointer_cast<PlainTab>(addTab("Held", 100, false, false));
+    held->unanswered = true;
+    for (const bool windows : {true, false}) {
+        SCOPED_TRACE(windows ? "the window in front" : "no windows");
+        desktop.ewmh = windows;
+        reporter.clear();
+        EXPECT_FALSE(find(BrowserPurpose::Fill));
+        EXPECT_EQ(reporter.lines(), QStringList{said});
+    }
+    // Another browser's page that does not answer is not the window's concern.
+    desktop.ewmh = true;
+    held->pid = 200;
+    reporter.clear();
     EXPECT_FALSE(find(BrowserPurpose::Save));
     EXPECT_TRUE(reporter.texts().isEmpty());
 }
