@@ -35,7 +35,7 @@ std::optional<CommandConnection::Answer> BidiConnection::read(const QJsonObject&
     const QString type = message.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("event")) {
         emit eventReceived(message.value(QStringLiteral("method")).toString(),
-                   message.value(QStringLiteral("params")).toObject());
+                           message.value(QStringLiteral("params")).toObject());
         return std::nullopt;
     }
     const QJsonValue idValue = message.value(QStringLiteral("id"));

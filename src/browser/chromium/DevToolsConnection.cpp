@@ -40,8 +40,8 @@ std::optional<CommandConnection::Answer> DevToolsConnection::read(const QJsonObj
     const QJsonValue idValue = message.value(QStringLiteral("id"));
     if (!idValue.isDouble()) {
         emit eventReceived(message.value(QStringLiteral("method")).toString(),
-                   message.value(QStringLiteral("params")).toObject(),
-                   message.value(QStringLiteral("sessionId")).toString());
+                           message.value(QStringLiteral("params")).toObject(),
+                           message.value(QStringLiteral("sessionId")).toString());
         return std::nullopt;
     }
     Answer answer;
