@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(pipe2(toBrowser, O_CLOEXEC) == 0 && pipe2(fromBrowser, O_CLOEXEC) == 0);
     DevToolsConnection connection(std::make_unique<PipeTransport>(toBrowser[1], fromBrowser[0]));
     int events = 0;
-    QObject::connect(&connection, &DevToolsConnection::event,
+    QObject::connect(&connection, &DevToolsConnection::eventReceived,
                      [&events](const QString& method, const QJsonObject& params, const QString& sessionId) {
                          events += int(method.size() + params.size() + sessionId.size() > 0);
                      });
