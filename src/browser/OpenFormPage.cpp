@@ -144,12 +144,17 @@ void WaitForPage(Tab& tab, int limitMs, Waiter& waiter, const GoTimings& timings
     for (;;) {
         bool ok = false;
         const bool busy = tab.isBusy(&ok);
-        if (!ok || !busy || clock.elapsed() >= limit) {
+        // A tab that cannot be worked on (closed, its renderer dead, a dialog nobody will answer)
+        // will not finish loading for the wait.
+        if (!ok || !busy || clock.elapsed() >= limit || !tab.failure().isEmpty()) {
             break;
         }
         waiter.wait(timings.ms(200));
     }
     for (;;) {
+        if (!tab.failure().isEmpty()) {
+            break;
+        }
         const QByteArray url = tab.url();
         const QByteArray title = tab.title();
         const bool blank = (url.isEmpty() || url == "about:blank") && (title.isEmpty() || title == "about:blank");

@@ -109,10 +109,11 @@ public:
                                  (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
                 return nullptr;
             }
+            // Nobody would answer a dialog the page shows as it loads: the wait ends with it.
+            tabs.first()->setPageDialogs(Tab::PageDialogs::Fail);
             EventLoopWaiter waiter;
             WaitForPage(*tabs.first(), 10000, waiter);
             WaitForPage(*tabs.first(), 5000, waiter);
-            tabs.first()->setPageDialogs(Tab::PageDialogs::Fail);
             return tabs.first();
         }
         // A capture reads the page in front once and is done: a Firefox reached for it need not

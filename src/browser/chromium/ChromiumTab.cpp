@@ -128,7 +128,7 @@ bool ChromiumTab::readFrames() {
     m_frames.clear();
     QHash<QString, QString> parentOfRoot; // out-of-process frame roots: frame id -> parent frame id
     for (int i = 0; i < sessions.size(); ++i) {
-        const auto reply = m_connection->wait(ids[i]);
+        const auto reply = await(ids[i]);
         if (!reply.ok) {
             if (i == 0) {
                 return false;
@@ -272,9 +272,18 @@ QJsonObject ChromiumTab::pageState(bool* ok) {
         }
         asked = postState(session);
     }
-    if (!m_connection->ready(asked, kStateTimeoutMs)) {
-        m_stateUnanswered = asked; // kept: its answer says when the page answers again
-        return {};
+    QElapsedTimer clock;
+    clock.start();
+    // In slices, so that a tab that closes, dies or shows a dialog nobody will answer is seen in time.
+    while (!m_connection->ready(asked, 100)) {
+        if (!failure().isEmpty()) {
+            m_connection->forget(asked);
+            return {};
+        }
+        if (clock.elapsed() >= kStateTimeoutMs) {
+            m_stateUnanswered = asked; // kept: its answer says when the page answers again
+            return {};
+        }
     }
     const auto reply = m_connection->wait(asked, 0);
     *ok = reply.ok && !reply.result.contains(QStringLiteral("exceptionDetails"));

@@ -167,6 +167,8 @@ TEST_P(ToolCommands, FillSaysWhatHappened) {
         {"only a disabled button", R"(<input name="user"><input type="submit" name="go" disabled>)", 0, "", false},
         {"a dialog", R"(<input name="user"><input type="checkbox" name="ok" onclick="alert('Sure?');">)", 1,
          "the page shows a dialog", false},
+        {"a dialog as the page loads", R"(<input name="user"><script>alert('Welcome')</script>)", 1,
+         "the page shows a dialog", false},
     };
     int n = 0;
     for (const Case& c : cases) {
