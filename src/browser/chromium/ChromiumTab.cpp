@@ -272,18 +272,15 @@ QJsonObject ChromiumTab::pageState(bool* ok) {
         }
         asked = postState(session);
     }
-    QElapsedTimer clock;
-    clock.start();
-    // In slices, so that a tab that closes, dies or shows a dialog nobody will answer is seen in time.
-    while (!m_connection->ready(asked, 100)) {
-        if (!failure().isEmpty()) {
-            m_connection->forget(asked);
-            return {};
-        }
-        if (clock.elapsed() >= kStateTimeoutMs) {
-            m_stateUnanswered = asked; // kept: its answer says when the page answers again
-            return {};
-        }
+    // A dialog's time is not the user's here: the search for the tab in front does not wait for it.
+    const Waited waited = waitInSlices(asked, kStateTimeoutMs, false);
+    if (waited == Waited::Failed) {
+        m_connection->forget(asked);
+        return {};
+    }
+    if (waited == Waited::TooLong) {
+        m_stateUnanswered = asked; // kept: its answer says when the page answers again
+        return {};
     }
     const auto reply = m_connection->wait(asked, 0);
     *ok = reply.ok && !reply.result.contains(QStringLiteral("exceptionDetails"));
@@ -344,26 +341,33 @@ QString ChromiumTab::failure() {
     return {};
 }
 
-DevToolsConnection::Reply ChromiumTab::await(int id) {
+ChromiumTab::Waited ChromiumTab::waitInSlices(int id, int limitMs, bool usersDialogTime) {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         // Slices of a tenth of a second, so that a dialog, a crash or a closed tab is seen in time.
         if (m_connection->ready(id, 100)) {
-            return m_connection->wait(id, 0);
+            return Waited::Answered;
         }
         if (!failure().isEmpty()) {
-            m_connection->forget(id);
-            return DevToolsConnection::Reply::failed(failure());
+            return Waited::Failed;
         }
-        if (m_dialogsOpen > 0) {
+        if (usersDialogTime && m_dialogsOpen > 0) {
             clock.restart(); // the user is answering the page
-        } else if (clock.elapsed() >= DevToolsConnection::kDefaultTimeoutMs) {
-            m_connection->forget(id);
-            m_timedOut = true;
-            return DevToolsConnection::Reply::failed(failure());
+        } else if (clock.elapsed() >= limitMs) {
+            return Waited::TooLong;
         }
     }
+}
+
+DevToolsConnection::Reply ChromiumTab::await(int id) {
+    const Waited waited = waitInSlices(id, DevToolsConnection::kDefaultTimeoutMs, true);
+    if (waited == Waited::Answered) {
+        return m_connection->wait(id, 0);
+    }
+    m_connection->forget(id);
+    m_timedOut = m_timedOut || waited == Waited::TooLong;
+    return DevToolsConnection::Reply::failed(failure());
 }
 
 bool ChromiumTab::isBusy(bool* okOut) {

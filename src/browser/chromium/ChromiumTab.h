@@ -67,6 +67,10 @@ private:
     bool attach();
     bool readFrames();
     QJsonObject pageState(bool* ok);
+    // Waits at most limitMs for the reply to id, giving up when the tab cannot be worked on; with
+    // usersDialogTime the time a dialog the user answers stays open does not count.
+    enum class Waited { Answered, Failed, TooLong };
+    Waited waitInSlices(int id, int limitMs, bool usersDialogTime);
     QString stateSession();
     int postState(const QString& session);
     void settleAttachments();
