@@ -881,6 +881,26 @@ void CheckedPageDocument::dropRun() {
     }
 }
 
+int CheckedPageDocument::frameCount() {
+    if (!m_framesKnown) {
+        m_framesKnown = true;
+        startFrames();
+        if (m_frames.size() > 1) {
+            orderFrames(&m_frames, &m_frameDocuments,
+                        [this](const QList<QString>& frames) { return framePlaces(frames); });
+        }
+    }
+    return int(m_frames.size());
+}
+
+DocumentPtr CheckedPageDocument::frameDocument(int index) {
+    if (index < 0 || index >= frameCount()) {
+        return nullptr;
+    }
+    const auto& document = m_frameDocuments[index];
+    return document && document->isUsable() ? document : nullptr;
+}
+
 void CheckedPageDocument::flush() {
     if (m_holding || m_departed || m_dead || (m_inRun && m_replayAt < m_replayEnd)) {
         return;

@@ -39,7 +39,7 @@ QByteArray PageText(const QByteArray& bytes);
 // carries out the queue and reads what changed.
 //
 // A backend supplies the program's own world of the document (openWorld(), startInWorld()), its
-// frames (frameCount(), frameDocument()) and why its tab failed (failure()).
+// frames (startFrames(), framePlaces()) and why its tab failed (failure()).
 class CheckedPageDocument : public Document, public std::enable_shared_from_this<CheckedPageDocument> {
 public:
     // The items of an element's description, in the helper's order.
@@ -67,6 +67,8 @@ public:
     bool endRunAhead(const QString& after, const QString& id) override;
     bool finishRunAhead() override;
     void dropRun() override;
+    int frameCount() override;
+    DocumentPtr frameDocument(int index) override;
 
     // Whether the program's world of the document can be had.
     bool isUsable() { return ensureWorld(); }
@@ -109,6 +111,13 @@ protected:
     virtual bool scriptsAreCheap() const { return false; }
     // Has the tab's other documents carry out what they have queued before this one reads.
     virtual void flushOtherDocuments() {}
+    // Lists the frames directly below this document (m_frames) and makes a document for each
+    // (m_frameDocuments, null where a frame cannot be read), starting their first reads and their
+    // own frames' without waiting. Called once before the frames are counted; a backend may call it
+    // sooner, so that the frames are read while the program works on something else.
+    virtual void startFrames() = 0;
+    // Each frame's place among the page's frame elements (see orderFrames()).
+    virtual QList<int> framePlaces(const QList<QString>& children) = 0;
     // Whether the helper is known to be in the program's world already (put there as the document
     // started), so that the first script need not carry it. A first read that fails then goes again
     // with the helper, in case it was not there after all.
@@ -124,6 +133,9 @@ protected:
     // The script that carries out what is still queued and lets the helper forget this document,
     // for a backend's destructor to send without waiting; empty when there is nothing to send.
     QString farewellScript() const;
+
+    QList<QString> m_frames;
+    QList<std::shared_ptr<CheckedPageDocument>> m_frameDocuments;
     // Puts the frames in the page's order, and their documents (one per frame, in the same order)
     // with them: places(frames) gives each frame's place in the page, -1 where it is not found (those
     // go last, as they were); a list of another length leaves the order as it is.
@@ -234,7 +246,8 @@ private:
     bool takeRunAnswer(const QByteArray& answer);
     bool applyRead(JsonArrayReader& r);
 
-    int m_reader = 0; // this document's beliefs in the helper
+    int m_reader = 0;           // this document's beliefs in the helper
+    bool m_framesKnown = false; // and in order
     QString m_frameName;
     bool m_helperInstalled = false;
     bool m_helperSent = false;    // on its own, ahead of the script that needs it

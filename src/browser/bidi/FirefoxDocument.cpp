@@ -136,23 +136,3 @@ void FirefoxDocument::startFrames() {
         m_frameDocuments.append(std::move(document));
     }
 }
-
-int FirefoxDocument::frameCount() {
-    if (!m_framesKnown) {
-        m_framesKnown = true;
-        startFrames();
-        if (m_frames.size() > 1) {
-            CheckedPageDocument::orderFrames(&m_frames, &m_frameDocuments,
-                                             [this](const QList<QString>& frames) { return framePlaces(frames); });
-        }
-    }
-    return int(m_frames.size());
-}
-
-DocumentPtr FirefoxDocument::frameDocument(int index) {
-    if (index < 0 || index >= frameCount()) {
-        return nullptr;
-    }
-    const auto& document = m_frameDocuments[index];
-    return document && document->isUsable() ? document : nullptr;
-}

@@ -16,12 +16,10 @@ public:
     FirefoxDocument(std::shared_ptr<FirefoxTab> tab, QString context);
     ~FirefoxDocument() override;
 
-    int frameCount() override;
-    DocumentPtr frameDocument(int index) override;
     QString failure() override;
     QString runAheadKey() override;
     // Starts, without waiting, the first reads of the frames, and of their own frames.
-    void startFrames();
+    void startFrames() override;
 
 protected:
     bool openWorld() override;
@@ -32,8 +30,7 @@ protected:
 
 private:
     int postScript(const QString& source, bool awaitPromise, int objectDepth);
-    // Each frame's place among the page's frame elements (see CheckedPageDocument::orderFrames).
-    QList<int> framePlaces(const QList<QString>& children);
+    QList<int> framePlaces(const QList<QString>& children) override;
 
     std::shared_ptr<FirefoxTab> m_tab;
     std::shared_ptr<BidiConnection> m_connection;
@@ -43,8 +40,5 @@ private:
     QString m_realm;
 
     bool m_framesStarted = false;
-    bool m_framesKnown = false; // and in order
-    QList<QString> m_frames;
-    QList<std::shared_ptr<FirefoxDocument>> m_frameDocuments;
     int m_frameWindows = 0; // the script under way that lists the frames' windows in page order
 };

@@ -172,24 +172,6 @@ bool FirefoxTab::readFrames() {
     return m_children.contains(m_context);
 }
 
-void FirefoxTab::registerDocument(const std::shared_ptr<FirefoxDocument>& document) {
-    m_documents.append(document);
-}
-
-void FirefoxTab::flushDocuments(FirefoxDocument* except) {
-    for (qsizetype i = 0; i < m_documents.size();) {
-        auto document = m_documents[i].lock();
-        if (!document) {
-            m_documents.removeAt(i);
-            continue;
-        }
-        if (document.get() != except) {
-            document->flush();
-        }
-        ++i;
-    }
-}
-
 DocumentPtr FirefoxTab::document() {
     flushDocuments(nullptr);
     if (!readFrames()) {

@@ -3,6 +3,7 @@
 #include "AskedAhead.h"
 #include "BidiConnection.h"
 #include "Browser.h"
+#include "OpenDocuments.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -54,8 +55,8 @@ public:
     bool hasHelper(const QString& context) const { return m_helperContexts.contains(context); }
 
     // Every queued write of every document of this tab is carried out (frames share a page).
-    void flushDocuments(FirefoxDocument* except);
-    void registerDocument(const std::shared_ptr<FirefoxDocument>& document);
+    void flushDocuments(const CheckedPageDocument* except) { m_documents.flush(except); }
+    void registerDocument(const std::shared_ptr<CheckedPageDocument>& document) { m_documents.add(document); }
 
     // The tab's part of the frame tree as the browser listed it with the tabs: the next read of the
     // frames starts from it while it is fresh, rather than asking for it again.
@@ -80,7 +81,7 @@ private:
     QHash<QString, QString> m_origins;
     QSet<QString> m_helperContexts;
     QString m_clientWindow;
-    QList<std::weak_ptr<FirefoxDocument>> m_documents;
+    OpenDocuments m_documents;
     PageDialogs m_dialogs = PageDialogs::WaitForUser;
     QSet<QString> m_prompts; // contexts showing a dialog
     QString m_navigation;    // the navigation this program started, until it loads or fails

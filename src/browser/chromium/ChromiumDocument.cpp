@@ -234,23 +234,3 @@ void ChromiumDocument::startFrames() {
         m_frameNames = post(kFrameNamesScript, false);
     }
 }
-
-int ChromiumDocument::frameCount() {
-    if (!m_framesKnown) {
-        m_framesKnown = true;
-        startFrames();
-        if (m_frames.size() > 1) {
-            CheckedPageDocument::orderFrames(&m_frames, &m_frameDocuments,
-                                             [this](const QList<QString>& frames) { return framePlaces(frames); });
-        }
-    }
-    return int(m_frames.size());
-}
-
-DocumentPtr ChromiumDocument::frameDocument(int index) {
-    if (index < 0 || index >= frameCount()) {
-        return nullptr;
-    }
-    const auto& document = m_frameDocuments[index];
-    return document && document->isUsable() ? document : nullptr;
-}

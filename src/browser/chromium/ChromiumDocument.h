@@ -16,15 +16,13 @@ public:
     ChromiumDocument(std::shared_ptr<ChromiumTab> tab, QString frameId, QString sessionId, int pendingWorld = 0);
     ~ChromiumDocument() override;
 
-    int frameCount() override;
-    DocumentPtr frameDocument(int index) override;
     QString failure() override;
     QString runAheadKey() override;
 
     QString frameId() const { return m_frameId; }
     // Starts, without waiting, what the frames need before they are read: their worlds and their
     // first reads, and the same in their own frames.
-    void startFrames();
+    void startFrames() override;
 
 protected:
     bool openWorld() override;
@@ -35,8 +33,7 @@ protected:
     bool scriptsAreCheap() const override { return true; }
 
 private:
-    // Each frame's place among the page's frame elements (see CheckedPageDocument::orderFrames).
-    QList<int> framePlaces(const QList<QString>& children);
+    QList<int> framePlaces(const QList<QString>& children) override;
     // Where the frames' own worlds named them: their owners' places, from one script of this
     // document's world; false when a frame's world cannot be looked into from here.
     bool placeNamedFrames(const QList<QString>& children, QList<int>* places);
@@ -51,9 +48,5 @@ private:
     int m_pendingWorld = 0;
 
     bool m_framesStarted = false;
-    bool m_framesKnown = false; // and in order
-    QList<QString> m_frames;
-    // The frames' documents, made (and their first reads started) when the frames are counted.
-    QList<std::shared_ptr<ChromiumDocument>> m_frameDocuments;
     int m_frameNames = 0; // the script under way that lists the names of the frames, in page order
 };

@@ -168,24 +168,6 @@ const ChromiumTab::Frame* ChromiumTab::frame(const QString& frameId) const {
     return it == m_frames.cend() ? nullptr : &it.value();
 }
 
-void ChromiumTab::registerDocument(const std::shared_ptr<ChromiumDocument>& document) {
-    m_documents.append(document);
-}
-
-void ChromiumTab::flushDocuments(ChromiumDocument* except) {
-    for (qsizetype i = 0; i < m_documents.size();) {
-        auto document = m_documents[i].lock();
-        if (!document) {
-            m_documents.removeAt(i);
-            continue;
-        }
-        if (document.get() != except) {
-            document->flush();
-        }
-        ++i;
-    }
-}
-
 DocumentPtr ChromiumTab::document() {
     if (!attach()) {
         return nullptr;

@@ -3,6 +3,7 @@
 #include "AskedAhead.h"
 #include "Browser.h"
 #include "DevToolsConnection.h"
+#include "OpenDocuments.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -57,8 +58,8 @@ public:
     int outOfProcessFrameCount() const { return int(m_frameSessions.size()); }
 
     // Every queued write of every document of this tab is carried out (frames share a page).
-    void flushDocuments(ChromiumDocument* except);
-    void registerDocument(const std::shared_ptr<ChromiumDocument>& document);
+    void flushDocuments(const CheckedPageDocument* except) { m_documents.flush(except); }
+    void registerDocument(const std::shared_ptr<CheckedPageDocument>& document) { m_documents.add(document); }
 
     // Events of this tab's sessions, passed on by the browser.
     void onEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
@@ -89,7 +90,7 @@ private:
     int m_stateUnanswered = 0;               // a state question the page let wait too long
     QHash<QString, QString> m_frameSessions; // session id -> the frame (target) id it roots
     QHash<QString, Frame> m_frames;
-    QList<std::weak_ptr<ChromiumDocument>> m_documents;
+    OpenDocuments m_documents;
     PageDialogs m_dialogs = PageDialogs::WaitForUser;
     int m_dialogsOpen = 0;
     bool m_closed = false;
