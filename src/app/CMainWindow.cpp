@@ -155,14 +155,19 @@ void CMainWindow::placeWindow() {
     }
     setGeometry(placement);
     layOut();
-    switch (WindowShowState(m_settings.windowShowState)) {
-    case ShowHidden:
+    if (WindowShowState(m_settings.windowShowState) == ShowHidden) {
         // Stays in the tray; without a tray it must stay reachable, so it starts minimised.
         if (QSystemTrayIcon::isSystemTrayAvailable())
             hide();
         else
             showMinimized();
-        break;
+        return;
+    }
+    showAs(WindowShowState(m_settings.windowShowState));
+}
+
+void CMainWindow::showAs(WindowShowState state) {
+    switch (state) {
     case ShowMinimized:
     case ShowMinimize:
     case ShowMinNoActive:
@@ -172,7 +177,7 @@ void CMainWindow::placeWindow() {
         showMaximized();
         break;
     default:
-        show();
+        showNormal();
         break;
     }
 }
@@ -479,19 +484,7 @@ void CMainWindow::OpenMainWindow() {
     if (m_showCount == 1 || (!isMinimized() && isVisible()) || m_settings.protectWithPassword)
         command = WindowShowState(m_settings.windowShowState);
     // Opening the window never hides it, even when the stored state is "hidden".
-    switch (command) {
-    case ShowMinimized:
-    case ShowMinimize:
-    case ShowMinNoActive:
-        showMinimized();
-        break;
-    case ShowMaximized:
-        showMaximized();
-        break;
-    default:
-        showNormal();
-        break;
-    }
+    showAs(command);
     raise();
     activateWindow();
 }

@@ -160,6 +160,8 @@ private:
     void helpCommand();
     bool nameLoopForNewForm(QByteArray* name, bool trimFirst);
     void placeWindow();
+    // Shows the window in a stored state other than hidden (normal where the state is unknown).
+    void showAs(WindowShowState state);
     bool checkProtectPassword();
     void dropEditorPages();
     void updateLockControls();

@@ -2,6 +2,7 @@
 
 #include "CPage.h"
 
+#include <QBoxLayout>
 #include <QPushButton>
 
 // What the two settings pages share: a user change enables Apply and Reset, and Reset reloads the
@@ -27,6 +28,18 @@ protected:
     void userChanged() {
         markChanged();
         setApplyEnabled(true);
+    }
+    // Apply and Reset, at the right of a row of their own below the page's controls.
+    void addApplyAndReset(QBoxLayout* layout) {
+        m_apply = new QPushButton(QStringLiteral("&Apply"), this);
+        m_apply->setObjectName(QStringLiteral("button683"));
+        m_reset = new QPushButton(QStringLiteral("&Reset"), this);
+        m_reset->setObjectName(QStringLiteral("button695"));
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(m_apply);
+        buttons->addWidget(m_reset);
+        layout->addLayout(buttons);
     }
     void setApplyEnabled(bool enabled) {
         m_apply->setEnabled(enabled);

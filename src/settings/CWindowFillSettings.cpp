@@ -111,15 +111,7 @@ CWindowFillSettings::CWindowFillSettings(AppSettings& settings, SettingsHost& ho
     layout->addWidget(defaults);
     layout->addStretch();
 
-    m_apply = new QPushButton(QStringLiteral("&Apply"), this);
-    m_apply->setObjectName(QStringLiteral("button683"));
-    m_reset = new QPushButton(QStringLiteral("&Reset"), this);
-    m_reset->setObjectName(QStringLiteral("button695"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_apply);
-    buttons->addWidget(m_reset);
-    layout->addLayout(buttons);
+    addApplyAndReset(layout);
 
     // A list marks the page changed only when the chosen number differs from the stored one.
     const struct {

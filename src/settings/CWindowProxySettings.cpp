@@ -13,7 +13,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -180,15 +179,7 @@ CWindowProxySettings::CWindowProxySettings(AppSettings& settings, SettingsHost& 
     layout->addWidget(hotKeyGroup);
     layout->addStretch();
 
-    m_apply = new QPushButton(QStringLiteral("&Apply"), this);
-    m_apply->setObjectName(QStringLiteral("button683"));
-    m_reset = new QPushButton(QStringLiteral("&Reset"), this);
-    m_reset->setObjectName(QStringLiteral("button695"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_apply);
-    buttons->addWidget(m_reset);
-    layout->addLayout(buttons);
+    addApplyAndReset(layout);
 
     setTabOrder(m_startAtLogin, m_protect);
     setTabOrder(m_protect, m_protectEdit);
