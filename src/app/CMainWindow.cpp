@@ -64,12 +64,7 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         QToolBar::paintEvent(event);
         QPainter p(this);
-        p.setPen(palette().color(QPalette::Dark));
-        p.drawLine(0, 0, width() - 1, 0);
-        p.drawLine(0, 0, 0, height() - 1);
-        p.setPen(palette().color(QPalette::Light));
-        p.drawLine(0, height() - 1, width() - 1, height() - 1);
-        p.drawLine(width() - 1, 0, width() - 1, height() - 1);
+        drawSunkenEdge(p, *this);
     }
 };
 

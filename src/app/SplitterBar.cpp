@@ -100,11 +100,15 @@ void SplitterBar::mouseReleaseEvent(QMouseEvent* event) {
 void SplitterBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
-    // Sunken: shadow top and left, highlight bottom and right.
-    p.setPen(palette().color(QPalette::Dark));
-    p.drawLine(0, 0, width() - 1, 0);
-    p.drawLine(0, 0, 0, height() - 1);
-    p.setPen(palette().color(QPalette::Light));
-    p.drawLine(0, height() - 1, width() - 1, height() - 1);
-    p.drawLine(width() - 1, 0, width() - 1, height() - 1);
+    drawSunkenEdge(p, *this);
+}
+
+void drawSunkenEdge(QPainter& p, const QWidget& widget) {
+    const int right = widget.width() - 1, bottom = widget.height() - 1;
+    p.setPen(widget.palette().color(QPalette::Dark));
+    p.drawLine(0, 0, right, 0);
+    p.drawLine(0, 0, 0, bottom);
+    p.setPen(widget.palette().color(QPalette::Light));
+    p.drawLine(0, bottom, right, bottom);
+    p.drawLine(right, 0, right, bottom);
 }

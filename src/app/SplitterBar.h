@@ -2,6 +2,11 @@
 
 #include <QWidget>
 
+class QPainter;
+
+// A sunken edge around the whole widget: shadow top and left, highlight bottom and right.
+void drawSunkenEdge(QPainter& painter, const QWidget& widget);
+
 // The 3-pixel divider between the navigation panel and the page host. Dragging shows a tracker
 // (two thin lines) clamped to the range the main window sets; on release the bar moves there and
 // reports how far it went.

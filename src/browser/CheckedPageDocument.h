@@ -75,6 +75,16 @@ public:
     // Starts the first read now where the backend can, without waiting for it: the frames of a
     // document are read all at once so, and not one after the other.
     void readAhead();
+    // For the document a tab hands out: false where its world cannot be had; else its first read
+    // and its frames' start at once, since whoever asks for the document reads it.
+    bool startReading() {
+        if (!isUsable()) {
+            return false;
+        }
+        readAhead();
+        startFrames();
+        return true;
+    }
 
     // For the elements: one item of the element's state (text items, number items, an option's text).
     QByteArray readText(int handle, Item item);

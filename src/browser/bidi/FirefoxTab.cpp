@@ -179,13 +179,7 @@ DocumentPtr FirefoxTab::document() {
     }
     auto document = std::make_shared<FirefoxDocument>(shared_from_this(), m_context);
     registerDocument(document);
-    if (!document->isUsable()) {
-        return nullptr;
-    }
-    // Whoever asks for the document reads it: the page and its frames are read all at once.
-    document->readAhead();
-    document->startFrames();
-    return document;
+    return document->startReading() ? document : nullptr;
 }
 
 int FirefoxTab::postState() {

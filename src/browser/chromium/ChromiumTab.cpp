@@ -184,13 +184,7 @@ DocumentPtr ChromiumTab::document() {
     }
     auto document = std::make_shared<ChromiumDocument>(shared_from_this(), m_targetId, m_sessionId, world);
     registerDocument(document);
-    if (!document->isUsable()) {
-        return nullptr;
-    }
-    // Whoever asks for the document reads it: the page and its frames are read all at once.
-    document->readAhead();
-    document->startFrames();
-    return document;
+    return document->startReading() ? document : nullptr;
 }
 
 QString ChromiumTab::stateSession() {
