@@ -30,8 +30,11 @@ std::shared_ptr<FirefoxBrowser> FirefoxBrowser::create(std::shared_ptr<BidiConne
             *error = QStringLiteral("Firefox refused a session: %1")
                          .arg(session.message.isEmpty() ? session.error : session.message);
             if (session.message.contains(QLatin1String("Maximum number of active sessions"))) {
+                // Firefox keeps the session of a client that ended without closing it (killed, or
+                // crashed) and accepts no other until it restarts.
                 *error += QStringLiteral(" (Firefox allows one automation session at a time, and another program "
-                                         "holds it)");
+                                         "holds it; one left by a program that did not end normally is freed "
+                                         "only when Firefox restarts)");
             }
         }
         return nullptr;

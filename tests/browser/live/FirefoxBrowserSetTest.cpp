@@ -1,10 +1,12 @@
 // Firefoxes the program starts, and ones started elsewhere reached at their BiDi endpoint.
 #include "FirefoxBrowserSet.h"
 
+#include "BidiConnection.h"
 #include "CaptureDocument.h"
 #include "FirefoxTab.h"
 #include "LiveBackend.h"
 #include "PageScript.h"
+#include "WebSocketTransport.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -130,6 +133,25 @@ TEST(FirefoxBrowserSet, AFirefoxStartedElsewhereIsReachedAtItsLoopbackEndpointOn
     // Its session went with the set, and the next client gets one: Firefox allows one at a time.
     FirefoxBrowserSet next({QStringLiteral("bidi:127.0.0.1:%1").arg(port)}, data.path());
     EXPECT_TRUE(next.reach(&error)) << error.toStdString();
+    next.closeAll();
+
+    // A client that goes without ending its session, as a killed program does (its socket simply
+    // closes), leaves the session with Firefox, which then refuses everyone until it restarts.
+    {
+        QUrl session;
+        session.setScheme(QStringLiteral("ws"));
+        session.setHost(QStringLiteral("127.0.0.1"));
+        session.setPort(port);
+        session.setPath(QStringLiteral("/session"));
+        auto transport = std::make_unique<WebSocketTransport>();
+        ASSERT_TRUE(transport->open(session, 5000, &error)) << error.toStdString();
+        BidiConnection abandoned(std::move(transport));
+        ASSERT_TRUE(
+            abandoned.call(QStringLiteral("session.new"), {{QStringLiteral("capabilities"), QJsonObject()}}).ok);
+    }
+    FirefoxBrowserSet afterKill({QStringLiteral("bidi:127.0.0.1:%1").arg(port)}, data.path());
+    EXPECT_FALSE(afterKill.reach(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("freed only when Firefox restarts"))) << error.toStdString();
 }
 
 // A document whose sandbox is there without the helper in it (taken out here on purpose; no page can
