@@ -146,6 +146,7 @@ protected:
 
     QList<QString> m_frames;
     QList<std::shared_ptr<CheckedPageDocument>> m_frameDocuments;
+
     // Puts the frames in the page's order, and their documents (one per frame, in the same order)
     // with them: places(frames) gives each frame's place in the page, -1 where it is not found (those
     // go last, as they were); a list of another length leaves the order as it is.
@@ -257,7 +258,7 @@ private:
     bool applyRead(JsonArrayReader& r);
 
     int m_reader = 0;           // this document's beliefs in the helper
-    bool m_framesKnown = false; // and in order
+    bool m_framesKnown = false; // m_frames and m_frameDocuments are complete and in the page's order
     QString m_frameName;
     bool m_helperInstalled = false;
     bool m_helperSent = false;    // on its own, ahead of the script that needs it
