@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -150,6 +151,15 @@ std::unique_ptr<FirefoxProcess> FirefoxProcess::start(const FirefoxLaunchOptions
     QProcess& process = browser->m_process;
     process.setProcessEnvironment(environment);
     process.setStandardOutputFile(QProcess::nullDevice());
+    // The Firefox goes with the program even when the program is killed or crashes, as a Chromium
+    // does when its pipe closes: a headless one would otherwise stay unseen, its profile locked.
+    const pid_t program = ::getpid();
+    process.setChildProcessModifier([program] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != program) { // the program went before the line above
+            ::_exit(1);
+        }
+    });
     process.start(executable, arguments);
     if (!process.waitForStarted(kStartTimeoutMs)) {
         *error = QStringLiteral("Cannot start %1: %2").arg(executable, process.errorString());

@@ -3,7 +3,9 @@
 #include "ScriptedReporter.h"
 #include "Storage.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,12 +53,15 @@ ToolRun runTool(const QStringList& arguments, const QString& dataHome, bool read
     return run;
 }
 
-// Runs the tool with its protocol traced and sends it SIGINT (Ctrl+C) once its trace shows midway.
-ToolRun interruptTool(const QStringList& arguments, const QString& dataHome, const QByteArray& midway) {
+// Runs the tool with its protocol traced and sends it a signal (SIGINT, as Ctrl+C does, unless told
+// otherwise) once its trace shows midway.
+ToolRun interruptTool(const QStringList& arguments, const QString& dataHome, const QByteArray& midway,
+                      int signal = SIGINT) {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     env.insert(QStringLiteral("BQ_BIDI_TRACE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("BQ_DEVTOOLS_TRACE"), QStringLiteral("1"));
     env.remove(QStringLiteral("DISPLAY"));
     tool.setProcessEnvironment(env);
     ToolRun run;
@@ -65,7 +70,7 @@ ToolRun interruptTool(const QStringList& arguments, const QString& dataHome, con
         const bool before = run.err.contains(midway);
         run.err += tool.readAllStandardError();
         if (!before && run.err.contains(midway)) {
-            ::kill(pid_t(tool.processId()), SIGINT);
+            ::kill(pid_t(tool.processId()), signal);
         }
     });
     QObject::connect(&tool, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -96,6 +101,22 @@ QString formsFileWith(const QString& home, const char* name, const FieldList& fi
     storage.forms.appendForm(form);
     const QString path = home + QStringLiteral("/forms.dat");
     return storage.SaveForms(path) ? path : QString();
+}
+
+// The processes whose command line names path (a browser started with its profile there).
+QList<qint64> processesNaming(const QString& path) {
+    QList<qint64> found;
+    const QByteArray name = QFile::encodeName(path);
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (isPid && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(name)) {
+            found.append(pid);
+        }
+    }
+    return found;
 }
 
 class ToolCommands : public LiveTest {};
@@ -281,4 +302,22 @@ TEST(ToolCommandsOnFirefox, CtrlCLetsGoOfTheSession) {
     EXPECT_TRUE(run.err.contains("session.end")) << run.err.toStdString();
     run = runTool(capture, home.path());
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+}
+
+// A browser the tool started goes with it, even when the tool is killed and cannot close it: a
+// headless one would otherwise stay unseen, holding its profile.
+TEST_P(ToolCommands, ABrowserTheToolStartedGoesWhenTheToolIsKilled) {
+    const QByteArray url = LiveBackend::page(
+        "/tool-killed.html", "<html><head><title>Killed</title></head><body><input name=\"a\"></body></html>");
+    QTemporaryDir home;
+    const ToolRun run = interruptTool(QStringList{QStringLiteral("capture")} + launch(GetParam(), url), home.path(),
+                                      " reply 1 ", SIGKILL);
+    ASSERT_TRUE(run.crashed) << run.err.toStdString();
+    ASSERT_TRUE(run.err.contains(" reply 1 ")) << run.err.toStdString();
+    QList<qint64> left;
+    EXPECT_TRUE(LiveBackend::waitUntil([&] { return (left = processesNaming(home.path())).isEmpty(); }, 20000))
+        << left.size() << " processes of the browser are left";
+    for (qint64 pid : std::as_const(left)) {
+        ::kill(pid_t(pid), SIGKILL);
+    }
 }
