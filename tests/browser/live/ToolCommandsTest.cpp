@@ -316,7 +316,7 @@ TEST_P(ToolCommands, ABrowserTheToolStartedGoesWhenTheToolIsKilled) {
     ASSERT_TRUE(run.err.contains(" reply 1 ")) << run.err.toStdString();
     QList<qint64> left;
     EXPECT_TRUE(LiveBackend::waitUntil([&] { return (left = processesNaming(home.path())).isEmpty(); }, 20000))
-        << left.size() << " processes of the browser are left";
+        << "processes of the browser left: " << left.size();
     for (qint64 pid : std::as_const(left)) {
         ::kill(pid_t(pid), SIGKILL);
     }
