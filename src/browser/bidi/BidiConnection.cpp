@@ -53,3 +53,12 @@ std::optional<CommandConnection::Answer> BidiConnection::read(const QJsonObject&
     }
     return answer;
 }
+
+QUrl BidiSessionUrl(const QString& host, int port) {
+    QUrl url;
+    url.setScheme(QStringLiteral("ws"));
+    url.setHost(host);
+    url.setPort(port);
+    url.setPath(QStringLiteral("/session"));
+    return url;
+}

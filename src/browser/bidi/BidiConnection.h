@@ -2,6 +2,8 @@
 
 #include "CommandConnection.h"
 
+#include <QUrl>
+
 // WebDriver BiDi commands with ids and their replies, and events, over one socket. A command's
 // reply is matched by its id; everything else the browser sends is an event. A failed reply's
 // error is the error code ("no such frame") and its message the browser's words for it.
@@ -22,3 +24,6 @@ protected:
     std::optional<Answer> read(const QJsonObject& message) override;
     std::optional<Answer> readAtOnce(const QByteArray& message) override;
 };
+
+// Where a WebDriver BiDi client opens its session with the browser at host and port.
+QUrl BidiSessionUrl(const QString& host, int port);

@@ -6,8 +6,6 @@
 #include "FirefoxProcess.h"
 #include "WebSocketTransport.h"
 
-#include <QUrl>
-
 namespace {
 // A configured endpoint that does not answer costs a fraction of a second on each browser command.
 constexpr int kEndpointTimeoutMs = 1500;
@@ -49,14 +47,9 @@ BrowserPtr FirefoxBrowserSet::attach(const QString& text, QString* error) {
     if (auto known = m_reached.attached(key)) {
         return known;
     }
-    QUrl url;
-    url.setScheme(QStringLiteral("ws"));
-    url.setHost(endpoint.host);
-    url.setPort(endpoint.port);
-    url.setPath(QStringLiteral("/session"));
     auto transport = std::make_unique<WebSocketTransport>();
     QString why;
-    if (!transport->open(url, kEndpointTimeoutMs, &why)) {
+    if (!transport->open(BidiSessionUrl(endpoint.host, endpoint.port), kEndpointTimeoutMs, &why)) {
         if (error) {
             *error = QStringLiteral("nothing answers at bidi:%1").arg(key);
         }

@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -138,13 +137,9 @@ TEST(FirefoxBrowserSet, AFirefoxStartedElsewhereIsReachedAtItsLoopbackEndpointOn
     // A client that goes without ending its session, as a killed program does (its socket simply
     // closes), leaves the session with Firefox, which then refuses everyone until it restarts.
     {
-        QUrl session;
-        session.setScheme(QStringLiteral("ws"));
-        session.setHost(QStringLiteral("127.0.0.1"));
-        session.setPort(port);
-        session.setPath(QStringLiteral("/session"));
         auto transport = std::make_unique<WebSocketTransport>();
-        ASSERT_TRUE(transport->open(session, 5000, &error)) << error.toStdString();
+        ASSERT_TRUE(transport->open(BidiSessionUrl(QStringLiteral("127.0.0.1"), port), 5000, &error))
+            << error.toStdString();
         BidiConnection abandoned(std::move(transport));
         ASSERT_TRUE(
             abandoned.call(QStringLiteral("session.new"), {{QStringLiteral("capabilities"), QJsonObject()}}).ok);

@@ -111,8 +111,11 @@ QList<qint64> processesNaming(const QString& path) {
     for (const QString& entry : entries) {
         bool isPid = false;
         const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid) {
+            continue;
+        }
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (isPid && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(name)) {
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(name)) {
             found.append(pid);
         }
     }
