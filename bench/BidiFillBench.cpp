@@ -35,6 +35,9 @@ public:
             QStringLiteral("JSON.stringify((0, eval)(%1))")
                 .arg(QString::fromUtf8(
                     QJsonDocument(QJsonArray{script}).toJson(QJsonDocument::Compact).chopped(1).mid(1)));
+        // A sandbox of its own each time, as the other browser's floor makes a world each time: a
+        // sandbox of the same name would be the one made by the run before on the same document.
+        const QString sandbox = QStringLiteral("floor%1").arg(++m_floors);
         QElapsedTimer clock;
         clock.start();
         const auto tree =
@@ -52,7 +55,7 @@ public:
                         {{QStringLiteral("expression"), expression},
                          {QStringLiteral("target"),
                           QJsonObject{{QStringLiteral("context"), node.value(QStringLiteral("context")).toString()},
-                                      {QStringLiteral("sandbox"), QStringLiteral("floor")}}},
+                                      {QStringLiteral("sandbox"), sandbox}}},
                          {QStringLiteral("awaitPromise"), false},
                          {QStringLiteral("resultOwnership"), QStringLiteral("none")}}));
             for (const QJsonValue& child : node.value(QStringLiteral("children")).toArray()) {
@@ -129,6 +132,7 @@ private:
     std::shared_ptr<FirefoxBrowser> m_browser;
     quint16 m_port;
     QByteArray m_url;
+    int m_floors = 0;
 };
 
 } // namespace

@@ -105,40 +105,54 @@ FormRecord formFor(const FieldList& captured) {
     return form;
 }
 
-} // namespace
-
+// The capture's floor: every field read as capture needs it.
 const QString kFloorRead = QStringLiteral("Array.from(document.querySelectorAll('input, select, textarea'), (e) => "
                                           "[e.id, e.name, e.type, e.value, e.checked, "
                                           "e.selectedIndex, e.options ? Array.from(e.options, (o) => o.text) : []])");
-const QString kFloorWrite = QStringLiteral(
+// Every field written with its events, by a script that knows the answers without looking: the value
+// it writes comes from the field's own id. No fill of a saved form can go this way, since it has to
+// find out which field is which; the column is there to show what the writes alone cost.
+const QString kBlindWrite = QStringLiteral(
     "for (const e of document.querySelectorAll('input, select, textarea')) {"
     "  if (e.type === 'checkbox') e.checked = true; else if (e.tagName === 'SELECT') e.selectedIndex = 1;"
     "  else e.value = 'filled ' + e.id;"
     "  e.dispatchEvent(new Event('input', {bubbles: true})); e.dispatchEvent(new Event('change', {bubbles: true})); }"
     "true");
-// The same writes and events, and the clicks of the program's default fill (each box twice, each list
-// once), in one script. A list's click has its default prevented as the helper does, and the fields go
-// in the fill's order, the inputs first, then the lists (in document order, with each list's change
-// between the boxes' clicks, Chromium took a quarter longer over the same script). The floor is the
-// cheapest script known that has the same effect.
-const QString kFloorWriteClick = QStringLiteral(
-    "const quiet = (ev) => ev.preventDefault();"
-    "for (const tag of ['input', 'select', 'textarea']) for (const e of document.querySelectorAll(tag)) {"
-    "  if (e.type === 'checkbox') e.checked = true; else if (e.tagName === 'SELECT') e.selectedIndex = 1;"
-    "  else e.value = 'filled ' + e.id;"
-    "  e.dispatchEvent(new Event('input', {bubbles: true})); e.dispatchEvent(new Event('change', {bubbles: true}));"
-    "  if (e.type === 'checkbox') { e.click(); e.click(); }"
-    "  else if (e.tagName === 'SELECT') {"
-    "    addEventListener('click', quiet); e.click(); removeEventListener('click', quiet); } }"
-    "true");
 
-// The least a fill that matches the saved fields to the page's could take: the same script as floor+c,
-// after reading what the default fill matches by (each field's id, name and type, each list's option
-// texts). Whether the fill reads every field first or each as it comes to it, it reads them all.
-const QString kBoundWriteClick =
+// What the default fill matches by, read first (each field's id, name and type, each list's option
+// texts): whether a fill reads every field before it writes or each as it comes to it, it reads them all.
+const QString kMatchRead =
     QStringLiteral("const seen = Array.from(document.querySelectorAll('input, select, textarea'), (e) => "
-                   "e.options ? [e.id, e.name, Array.from(e.options, (o) => o.text)] : [e.id, e.name, e.type]);") +
-    kFloorWriteClick;
+                   "e.options ? [e.id, e.name, Array.from(e.options, (o) => o.text)] : [e.id, e.name, e.type]);");
+
+// The fill's floor: the least one script could take to fill the page as the program's default fill
+// does. It reads what matching needs, then makes the same writes and events and the default fill's
+// clicks (each box twice, each list once). A list's click has its default prevented as the helper
+// does, and the fields go in the fill's order, the inputs first, then the lists (in document order,
+// with each list's change between the boxes' clicks, Chromium took a quarter longer over the same
+// script). It is the cheapest script known that has the same effect.
+const QString kFillFloor =
+    kMatchRead +
+    QStringLiteral(
+        "const quiet = (ev) => ev.preventDefault();"
+        "for (const tag of ['input', 'select', 'textarea']) for (const e of document.querySelectorAll(tag)) {"
+        "  if (e.type === 'checkbox') e.checked = true; else if (e.tagName === 'SELECT') e.selectedIndex = 1;"
+        "  else e.value = 'filled ' + e.id;"
+        "  e.dispatchEvent(new Event('input', {bubbles: true})); e.dispatchEvent(new Event('change', {bubbles: true}));"
+        "  if (e.type === 'checkbox') { e.click(); e.click(); }"
+        "  else if (e.tagName === 'SELECT') {"
+        "    addEventListener('click', quiet); e.click(); removeEventListener('click', quiet); } }"
+        "true");
+// The same for a fill with the click method off: the read, then the writes and their events.
+const QString kFillFloorNoClick = kMatchRead + kBlindWrite;
+
+// The goals, as ratios against the floor of the same work measured in the same run.
+constexpr double kCaptureGoal = 1.5;
+constexpr double kFillGoal = 2;
+constexpr double kToolGoal = 3;
+constexpr double kPeerGoal = 300;
+
+} // namespace
 
 void serveFillBenchPages(TestHttpServer& server, const QByteArray& origin) {
     for (const Listeners& l : kListeners) {
@@ -170,9 +184,9 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
     }
     printf("%s, median of %d runs, milliseconds; load average at the start %s\n", qPrintable(browserName), runs,
            machineLoad().constData());
-    printf("%-22s %7s %7s %5s %7s %5s | %7s %7s %7s %5s %5s %7s %5s %7s %5s %7s %5s | %8s %6s\n", "page", "capture",
-           "floor", "ratio", "tool", "ratio", "fill", "fill-nc", "floor", "ratio", "nc", "floor+c", "ratio", "bound",
-           "/flr", "tool", "ratio", "pw", "pw/us");
+    printf("%-22s %7s %7s %5s %7s %5s | %7s %7s %5s %7s %5s | %7s %7s %5s | %7s %5s | %8s %6s | %s\n", "page",
+           "capture", "floor", "ratio", "tool", "ratio", "fill", "floor", "ratio", "tool", "ratio", "fill-nc", "floor",
+           "ratio", "write", "flr/w", "pw", "pw/us", "goals");
 
     SilentReporter reporter;
     EventLoopWaiter waiter;
@@ -184,6 +198,7 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
     }
     paths.append("/big5000-change.html");
     const QByteArray only = qgetenv("BQ_BENCH_ONLY");
+    bool allMet = true;
     for (const QByteArray& path : std::as_const(paths)) {
         if (!only.isEmpty() && path != only) {
             continue;
@@ -197,7 +212,7 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
         tab->navigate(url);
         waitLoaded(*tab);
 
-        QList<double> ours, floor, toolCaptures, fills, fillsNoClick, floorFills, floorClickFills, boundFills,
+        QList<double> ours, floor, toolCaptures, fills, fillsNoClick, fillFloors, fillFloorsNoClick, blindWrites,
             toolFills;
         FieldList captured;
         for (int r = 0; r < runs; ++r) {
@@ -224,23 +239,27 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
         }
         const FormRecord form = formFor(captured);
         const bool toolFilling = tool.usable() && tool.setForm(form);
+        // Every run fills a page just loaded, in turns: the program's fill with and without clicks,
+        // the floors of both, the blind write and the tool.
+        enum Variant { Fill, FillNoClick, FillFloor, FillFloorNoClick, BlindWrite, ToolFill, Variants };
         for (int r = 0; r < runs; ++r) {
-            for (int variant = 0; variant < 6; ++variant) {
-                if (variant == 3 && !toolFilling) {
+            for (int variant = 0; variant < Variants; ++variant) {
+                if (variant == ToolFill && !toolFilling) {
                     continue;
                 }
                 tab->navigate(url);
                 waitLoaded(*tab);
-                if (variant == 2) {
-                    floorFills.append(backend.floor(tab, kFloorWrite));
+                if (variant == FillFloor || variant == FillFloorNoClick || variant == BlindWrite) {
+                    const QString& script = variant == FillFloor          ? kFillFloor
+                                            : variant == FillFloorNoClick ? kFillFloorNoClick
+                                                                          : kBlindWrite;
+                    QList<double>& times = variant == FillFloor          ? fillFloors
+                                           : variant == FillFloorNoClick ? fillFloorsNoClick
+                                                                         : blindWrites;
+                    times.append(backend.floor(tab, script));
                     continue;
                 }
-                if (variant == 4 || variant == 5) {
-                    (variant == 4 ? floorClickFills : boundFills)
-                        .append(backend.floor(tab, variant == 4 ? kFloorWriteClick : kBoundWriteClick));
-                    continue;
-                }
-                if (variant == 3) {
+                if (variant == ToolFill) {
                     if (backend.yieldToTool(tab)) {
                         EventLoopWaiter::WaitWithEvents(kSettleMs);
                     }
@@ -248,14 +267,14 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
                     backend.resumeAfterTool(tab);
                 } else {
                     AppSettings settings;
-                    settings.useOnClickMethod = variant == 0; // the default: each box and list is clicked too
+                    settings.useOnClickMethod = variant == Fill; // the default: each box and list is clicked too
                     QElapsedTimer clock;
                     clock.start();
                     DocumentPtr document = tab->document();
                     const FillResult result =
                         FillDocument(*document, form, FillModeFill, FillContext{settings, reporter, waiter});
                     document->flush();
-                    (variant == 0 ? fills : fillsNoClick).append(clock.nsecsElapsed() / 1e6);
+                    (variant == Fill ? fills : fillsNoClick).append(clock.nsecsElapsed() / 1e6);
                     if (!result.failure.isEmpty()) {
                         fprintf(stderr, "%s: the fill failed: %s\n", path.constData(), qPrintable(result.failure));
                     }
@@ -268,37 +287,64 @@ void runFillBench(FillBenchBackend& backend, const QByteArray& origin, const QSt
                 }
             }
         }
+        const double capture = median(ours);
         const double floorRead = median(floor);
-        const double floorFill = median(floorFills);
-        const double floorClickFill = median(floorClickFills);
-        const double boundFill = median(boundFills);
+        const double fill = median(fills);
+        const double fillFloor = median(fillFloors);
+        const double fillNoClick = median(fillsNoClick);
+        const double fillFloorNoClick = median(fillFloorsNoClick);
+        const double blindWrite = median(blindWrites);
         const double toolCapture = toolCaptures.contains(-1) ? 0 : median(toolCaptures);
         const double toolFill = toolFills.contains(-1) ? 0 : median(toolFills);
         // The peer's time is its round trips per field, whatever the page listens with: the quiet
         // pages stand for all (a 1,000-field fill takes it a minute or more).
         const double peer = path.endsWith("-quiet.html") ? backend.peerFill(url) : 0;
-        printf("%-22s %7.1f %7.1f %5.2f %7.1f %5.2f | %7.1f %7.1f %7.1f %5.2f %5.2f %7.1f %5.2f %7.1f %5.2f %7.1f "
-               "%5.2f | %8.0f %6.0f\n",
-               path.constData(), median(ours), floorRead, median(ours) / floorRead, toolCapture,
-               toolCapture / floorRead, median(fills), median(fillsNoClick), floorFill, median(fills) / floorFill,
-               median(fillsNoClick) / floorFill, floorClickFill, median(fills) / floorClickFill, boundFill,
-               boundFill / floorFill, toolFill, toolFill / floorFill, peer, peer / median(fills));
+        // What this page misses of the goals; a column not measured (0) misses nothing.
+        QStringList missed;
+        const auto goal = [&missed](const char* name, double ours, double floor, double most) {
+            if (ours > 0 && floor > 0 && ours / floor > most) {
+                missed.append(QString::fromLatin1(name));
+            }
+        };
+        goal("capture", capture, floorRead, kCaptureGoal);
+        goal("tool-capture", toolCapture, floorRead, kToolGoal);
+        goal("fill", fill, fillFloor, kFillGoal);
+        goal("fill-nc", fillNoClick, fillFloorNoClick, kFillGoal);
+        goal("tool-fill", toolFill, fillFloor, kToolGoal);
+        if (peer > 0 && peer / fill < kPeerGoal) {
+            missed.append(QStringLiteral("pw"));
+        }
+        allMet = allMet && missed.isEmpty();
+        printf("%-22s %7.1f %7.1f %5.2f %7.1f %5.2f | %7.1f %7.1f %5.2f %7.1f %5.2f | %7.1f %7.1f %5.2f | %7.1f %5.2f "
+               "| %8.0f %6.0f | %s\n",
+               path.constData(), capture, floorRead, capture / floorRead, toolCapture, toolCapture / floorRead, fill,
+               fillFloor, fill / fillFloor, toolFill, toolFill / fillFloor, fillNoClick, fillFloorNoClick,
+               fillNoClick / fillFloorNoClick, blindWrite, fillFloor / blindWrite, peer, peer / fill,
+               missed.isEmpty() ? "met" : qPrintable(QStringLiteral("missed: ") + missed.join(QLatin1Char(' '))));
         fflush(stdout);
         backend.closeTab(tab);
     }
     printf("load average at the end %s\n", machineLoad().constData());
+    printf("%s\n", allMet ? "every goal met on every page measured" : "some goals missed (see the last column)");
     printf("all times include finding the frames and making a world per frame (the tab is attached beforehand);\n"
            "each run starts %d ms after the page has loaded or the run before it ended\n",
            kSettleMs);
-    printf("fill: the program's defaults (check boxes and lists clicked after writing); fill-nc: without the clicks\n");
-    printf("floor: one script writing every field with its events (the ratio of fill and of fill-nc against it);\n"
-           "floor+c: the same script also making the default fill's clicks (the ratio of fill against it);\n"
-           "bound: floor+c after reading what the default fill matches fields by, the least a fill with the\n"
-           "default settings could take (/flr: its ratio against the floor)\n");
-    printf("tool: bramblequill-forms capture / fill as whole processes, start to exit, on the same tab (ratios\n"
-           "against the floor of the same page); 0 when not measured\n");
+    printf("capture: the program's capture against its floor, one script reading every field as capture needs it\n"
+           "(goal %.1fx); tool: bramblequill-forms capture / fill as whole processes, start to exit, on the same\n"
+           "tab, against the floor of the same work (goal %.0fx); 0 when not measured\n",
+           kCaptureGoal, kToolGoal);
+    printf("fill: the program's defaults (check boxes and lists clicked after writing) against its floor, the\n"
+           "least one script could take to fill the page the same way: it reads what the default fill matches\n"
+           "fields by (each field's id, name and type, each list's option texts), then makes the same writes,\n"
+           "events and clicks (goal %.0fx); fill-nc: the click method off, against the same floor without the\n"
+           "clicks (goal %.0fx)\n",
+           kFillGoal, kFillGoal);
+    printf("write: one script writing every field with its events, without reading a thing or clicking (no fill\n"
+           "of a saved form can go that way: it has to find out which field is which); flr/w: the fill's floor\n"
+           "against it\n");
     printf("pw: Playwright filling the same fields one by one (its launch and page load not counted), on the quiet\n"
-           "pages; pw/us: how many times our fill (defaults) that is; 0 when not measured\n");
+           "pages; pw/us: how many times our fill (defaults) that is (goal %.0fx); 0 when not measured\n",
+           kPeerGoal);
     printf("quiet: no script of the page's own; root: click, input and change listeners on the body; onsubmit: an\n"
            "inline submit handler; per-element: a change handler on every field; all of them change no field, so\n"
            "every fill goes in one script per frame whatever listens (the page checks the prediction as it goes)\n");

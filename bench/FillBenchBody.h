@@ -40,11 +40,6 @@ public:
     }
 };
 
-// The floor's scripts: one reads every field as capture needs it, one writes every field with the
-// events a fill sends.
-extern const QString kFloorRead;
-extern const QString kFloorWrite;
-
 // Serves the benchmark's pages on server, whose address is origin.
 void serveFillBenchPages(TestHttpServer& server, const QByteArray& origin);
 
