@@ -293,13 +293,19 @@ bool CheckedPageDocument::applyRead(JsonArrayReader& r) {
 
 QString CheckedPageDocument::readExpression(bool late) const {
     // Only the first reads of a document come this way: the page is to tell everything.
-    QString expression = QStringLiteral("__bramblequill.read(%1, true, ").arg(m_reader);
-    if (m_frameName.isEmpty()) {
-        expression += QStringLiteral("null");
-    } else {
-        appendJsonString(expression, m_frameName);
+    return QStringLiteral("__bramblequill.read(%1, true%2)")
+        .arg(m_reader)
+        .arg(late ? QStringLiteral(", true") : QString());
+}
+
+void CheckedPageDocument::nameFrameAhead(const QString& name) {
+    if (!ensureWorld()) {
+        return;
     }
-    return expression + (late ? QStringLiteral(", true)") : QStringLiteral(")"));
+    QString expression = QStringLiteral("__bramblequill.frame = ");
+    appendJsonString(expression, name);
+    // Where the backend cannot send it ahead, the frame goes unnamed and is placed another way.
+    sendAhead(scriptFor(expression, false));
 }
 
 void CheckedPageDocument::readAhead() {

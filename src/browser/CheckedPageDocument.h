@@ -169,9 +169,10 @@ protected:
         *frames = std::move(orderedFrames);
         *documents = std::move(orderedDocuments);
     }
-    // The name the helper keeps for this document's frame from its first read on, where the frame's
-    // parent can look it up through the frame's window (see kPageHelperScript).
-    void nameFrame(const QString& name) { m_frameName = name; }
+    // Has the helper keep name for this document's frame, where the frame's parent can look it up
+    // through the frame's window (see kPageHelperScript). Sent without waiting, ahead of the first
+    // read, so that the parent can be asked before the frames have read.
+    void nameFrameAhead(const QString& name);
     // The scripts started and not yet taken (the first read, the look behind it, a run ahead), for a
     // backend's destructor to let go of.
     QList<int> scriptsUnderWay() const {
@@ -259,7 +260,6 @@ private:
 
     int m_reader = 0;           // this document's beliefs in the helper
     bool m_framesKnown = false; // m_frames and m_frameDocuments are complete and in the page's order
-    QString m_frameName;
     bool m_helperInstalled = false;
     bool m_helperSent = false;    // on its own, ahead of the script that needs it
     bool m_helperAssumed = false; // scripts went without it, as helperInPlace() said

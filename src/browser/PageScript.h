@@ -21,12 +21,11 @@
 // read(t, fresh) answers [collections, changes]: the handles of each tag's collection, and
 // [handle, description] for every element whose description differs from the belief (all of them,
 // the first time, and whenever fresh: a reader's first read, as another process may have used its
-// number before). read(t, fresh, frame) also keeps frame, the program's name for the document's
-// frame, as __bramblequill.frame, where a script of the parent's world can find it through the
-// frame's window. read(t, fresh, frame, late) leaves out the look for open shadow trees, the read's
-// most costly part on a large page, and reads as if there were none; look() answers 1 when there are
-// some (and such a read was then wrong), else 0. The program has the look carried out while it works
-// on what the read answered.
+// number before). The program may keep its name for the document's frame as __bramblequill.frame,
+// where a script of the parent's world can find it through the frame's window. read(t, fresh, late)
+// leaves out the look for open shadow trees, the read's most costly part on a large page, and reads
+// as if there were none; look() answers 1 when there are some (and such a read was then wrong), else
+// 0. The program has the look carried out while it works on what the read answered.
 // run(t, ops, checked) carries out [handle, code, argument, checks] in order (code 0 value,
 // 1 checked, 2 selectedIndex, 3 click, -1 nothing: a check alone). With checked, before each
 // operation it makes sure that what the program read since the operation before still holds; at the
@@ -246,8 +245,7 @@ inline constexpr const char* kPageHelperScript = R"JS(
     B.looked = -1;
     return (B.looked = hasShadow() ? 1 : 0);
   };
-  B.read = (t, fresh, frame, late) => {
-    if (frame) B.frame = frame;
+  B.read = (t, fresh, late) => {
     if (fresh) B.readers.delete(t);
     const belief = beliefOf(t);
     watch();

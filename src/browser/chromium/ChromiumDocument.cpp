@@ -41,9 +41,7 @@ const QString kFrameNamesScript =
 ChromiumDocument::ChromiumDocument(std::shared_ptr<ChromiumTab> tab, QString frameId, QString sessionId,
                                    int pendingWorld)
     : m_tab(std::move(tab)), m_connection(m_tab->connection()), m_frameId(std::move(frameId)),
-      m_sessionId(std::move(sessionId)), m_pendingWorld(pendingWorld) {
-    nameFrame(m_frameId);
-}
+      m_sessionId(std::move(sessionId)), m_pendingWorld(pendingWorld) {}
 
 ChromiumDocument::~ChromiumDocument() {
     const QString farewell = farewellScript();
@@ -217,20 +215,31 @@ void ChromiumDocument::startFrames() {
                                        childFrame->sessionId)
                                  : 0);
     }
+    const bool ordered = m_frames.size() > 1;
+    QList<std::shared_ptr<ChromiumDocument>> documents;
     for (qsizetype i = 0; i < m_frames.size(); ++i) {
         const ChromiumTab::Frame* childFrame = m_tab->frame(m_frames[i]);
         std::shared_ptr<ChromiumDocument> document;
         if (childFrame && worlds[i]) {
             document = std::make_shared<ChromiumDocument>(m_tab, m_frames[i], childFrame->sessionId, worlds[i]);
             m_tab->registerDocument(document);
+            if (ordered) {
+                document->nameFrameAhead(m_frames[i]);
+            }
+        }
+        documents.append(document);
+        m_frameDocuments.append(std::move(document));
+    }
+    if (ordered) {
+        // Asked after the frames have been named and before they read, in the same renderer: the
+        // program then fills the first frame while the others are still read. A frame of this
+        // origin is found by its name; one of another is placed through the frame tree.
+        m_frameNames = post(kFrameNamesScript, false);
+    }
+    for (const auto& document : std::as_const(documents)) {
+        if (document) {
             document->readAhead();
             document->startFrames();
         }
-        m_frameDocuments.append(std::move(document));
-    }
-    if (m_frames.size() > 1) {
-        // Asked after the frames' first reads, which name them, in the same renderer: a frame of
-        // this origin is found by its name; one of another is placed through the frame tree.
-        m_frameNames = post(kFrameNamesScript, false);
     }
 }
