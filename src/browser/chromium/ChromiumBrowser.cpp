@@ -128,6 +128,15 @@ QString ChromiumBrowser::focusSession(const QString& targetId) const {
     return sessions.isEmpty() ? QString() : sessions.first();
 }
 
+bool ChromiumBrowser::preparesDocuments(const QString& sessionId) const {
+    for (const QStringList& sessions : m_focusSessions) {
+        if (sessions.contains(sessionId)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params, const QString& sessionId) {
     if (m_pagesAttached && sessionId.isEmpty() &&
         (method == QLatin1String("Target.attachedToTarget") || method == QLatin1String("Target.detachedFromTarget"))) {

@@ -47,6 +47,9 @@ public:
     QString focusSession(const QString& targetId) const;
     // How many pages the browser has attached for the focus recorder: every page it shows.
     int recordedPageCount() const { return int(m_focusSessions.size()); }
+    // Whether every document of the session's page starts with the page helper in the program's
+    // world (see onEvent()). A frame of another process has a session of its own, which does not.
+    bool preparesDocuments(const QString& sessionId) const;
 
 private:
     ChromiumBrowser(std::shared_ptr<DevToolsConnection> connection, std::unique_ptr<BrowserProcess> process);

@@ -115,6 +115,10 @@ bool ChromiumDocument::sendAhead(const QString& source) {
     return true;
 }
 
+bool ChromiumDocument::helperInPlace() const {
+    return m_tab->helperPreparedIn(m_sessionId);
+}
+
 void ChromiumDocument::flushOtherDocuments() {
     m_tab->flushDocuments(this);
 }

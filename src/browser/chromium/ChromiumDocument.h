@@ -31,6 +31,7 @@ protected:
     void flushOtherDocuments() override;
     bool sendAhead(const QString& source) override;
     bool scriptsAreCheap() const override { return true; }
+    bool helperInPlace() const override;
 
 private:
     QList<int> framePlaces(const QList<QString>& children) override;

@@ -168,6 +168,10 @@ const ChromiumTab::Frame* ChromiumTab::frame(const QString& frameId) const {
     return it == m_frames.cend() ? nullptr : &it.value();
 }
 
+bool ChromiumTab::helperPreparedIn(const QString& sessionId) const {
+    return m_browser->preparesDocuments(sessionId);
+}
+
 DocumentPtr ChromiumTab::document() {
     if (!attach()) {
         return nullptr;

@@ -46,6 +46,8 @@ public:
     QString targetId() const { return m_targetId; }
     QString sessionId() const { return m_sessionId; }
     std::shared_ptr<DevToolsConnection> connection() const { return m_connection; }
+    // Whether the documents the session reaches start with the page helper in the program's world.
+    bool helperPreparedIn(const QString& sessionId) const;
 
     // The frames below frameId in the frame tree, with the session each is reached in.
     struct Frame {
