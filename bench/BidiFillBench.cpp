@@ -119,7 +119,7 @@ public:
     // A session of the benchmark's own on the browser at port, which the benchmark started.
     static std::shared_ptr<FirefoxBrowser> attach(quint16 port, QString* error) {
         auto transport = std::make_unique<WebSocketTransport>();
-        if (!transport->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/session").arg(port)), 10000, error)) {
+        if (!transport->open(BidiSessionUrl(QStringLiteral("127.0.0.1"), port), 10000, error)) {
             return nullptr;
         }
         return FirefoxBrowser::create(std::make_shared<BidiConnection>(std::move(transport)), nullptr, error);
